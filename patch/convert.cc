@@ -1,0 +1,105 @@
+#include "patch/convert.h"
+
+#include "platform/console.h"
+
+WorkingImage working_image;
+
+namespace {
+
+using platform::Handle;
+using platform::no_file;
+
+const char* end_of(const char* s) {
+  while (*s != '\0') ++s;
+  return s;
+}
+
+// Fills a name format's "%s" with the extension; names are short and fixed.
+void form_name(char (&out)[16], const char* format, const char* extension) {
+  unsigned used = 0;
+  for (const char* p = format; *p != '\0' && used + 1 < sizeof out; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      for (const char* e = extension; *e != '\0' && used + 1 < sizeof out; ++e) out[used++] = *e;
+      ++p;
+    } else {
+      out[used++] = *p;
+    }
+  }
+  out[used] = '\0';
+}
+
+enum class Load { done, read_error, too_large };
+
+// Reads the whole input into the image, refusing one that does not fit.
+Load load(Handle input, WorkingImage& image) {
+  unsigned total = 0;
+  while (total < image_capacity) {
+    const int got = platform::read(input, image.bytes + total,
+                                   static_cast<u16>(image_capacity - total));
+    if (got < 0) return Load::read_error;
+    if (got == 0) break;
+    total += static_cast<unsigned>(got);
+  }
+  image.length = static_cast<u16>(total);
+  if (total < image_capacity) return Load::done;
+  u8 probe;
+  const int more = platform::read(input, &probe, 1);
+  if (more < 0) return Load::read_error;
+  return more == 0 ? Load::done : Load::too_large;
+}
+
+}  // namespace
+
+int convert_image(const ConversionJob& job) {
+  WorkingImage& image = working_image;
+  for (u8& b : image.bytes) b = 0;
+  image.length = 0;
+
+  const FileName* source = nullptr;
+  Handle input = no_file;
+  for (const FileName& candidate : job.inputs) {
+    if (candidate.name == nullptr) break;
+    input = platform::open_for_read(candidate.name);
+    if (input != no_file) {
+      source = &candidate;
+      break;
+    }
+  }
+  if (source == nullptr) {
+    console::err(job.read_failure);
+    return 1;
+  }
+  const char* extension = end_of(source->name) - 3;
+
+  const Load loaded = load(input, image);
+  platform::close(input);
+  if (loaded == Load::read_error) {
+    console::err("Could not read %s.\n", source->shown);
+    return 1;
+  }
+  if (loaded == Load::too_large) {
+    console::err("%s is larger than 40000 bytes.\n", source->shown);
+    return 1;
+  }
+
+  console::out(job.header, extension, extension);
+  apply_patch_set(image, *job.patch_set);
+
+  char name[16];
+  char shown[16];
+  form_name(name, job.output.name, extension);
+  form_name(shown, job.output.shown, extension);
+  const Handle output = platform::create_for_write(name);
+  if (output == no_file) {
+    console::err("Cannot open %s for write.\n", shown);
+    return 1;
+  }
+  const bool written = platform::write(output, image.bytes, image.length);
+  // A close that fails lost buffered data: the file is short all the same.
+  const bool closed = platform::close(output);
+  if (!written || !closed) {
+    console::err("Could not write to %s.\n", shown);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,24 @@
+// Messages on the two console streams. A message is a fixed text that may
+// hold up to two "%s" (filled from first, then second) and one "%04x"
+// (filled from number); each line feed goes out as CR LF, and every message
+// reaches the stream whole before the call returns.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace console {
+
+void say(platform::Stream stream, const char* format, const char* first = nullptr,
+         const char* second = nullptr, u16 number = 0);
+
+inline void out(const char* format, const char* first = nullptr,
+                const char* second = nullptr, u16 number = 0) {
+  say(platform::Stream::out, format, first, second, number);
+}
+
+inline void err(const char* format, const char* first = nullptr,
+                const char* second = nullptr) {
+  say(platform::Stream::err, format, first, second);
+}
+
+}  // namespace console
