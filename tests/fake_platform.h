@@ -1,0 +1,27 @@
+// An in-memory platform for unit tests: files are strings, faults are set
+// per file, and the console streams are captured.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace fake {
+
+struct File {
+  std::string bytes;
+  bool directory = false;       // opens neither for reading nor for writing
+  long read_fails_at = -1;      // a read that reaches this offset fails
+  long disk_space = -1;         // bytes that fit when written; -1 unlimited
+  bool close_fails = false;     // closing after a write reports an error
+};
+
+extern std::map<std::string, File> files;
+extern std::string out;   // standard output as written
+extern std::string err;   // standard error as written
+extern std::string both;  // the two interleaved in the order written
+extern int open_handles;  // handles opened and not yet closed
+extern int most_open;     // the most handles open at one time
+
+void reset();
+
+}  // namespace fake

@@ -1,0 +1,135 @@
+// The pattern patcher: every offset in order, overlaps, both ends, zero
+// bytes, and the report line for each match.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "patch/image.h"
+#include "tests/fake_platform.h"
+#include "tests/hex.h"
+
+namespace {
+
+WorkingImage image;
+
+void load(const std::string& bytes) {
+  image = {};
+  std::copy(bytes.begin(), bytes.end(), image.bytes);
+  image.length = static_cast<u16>(bytes.size());
+}
+
+std::string contents() { return std::string(reinterpret_cast<char*>(image.bytes), image.length); }
+
+struct Rule {
+  std::string label, pattern, replacement;
+  PatchEntry entry() const {
+    return {label.c_str(), reinterpret_cast<const u8*>(pattern.data()),
+            reinterpret_cast<const u8*>(replacement.data()), static_cast<u16>(pattern.size())};
+  }
+};
+
+struct Case {
+  const char* what;
+  std::string image;
+  Rule rule;
+  std::string expected;
+  std::string report;
+};
+
+class PatcherTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { fake::reset(); }
+};
+
+TEST_P(PatcherTest, RewritesAndReportsEveryMatch) {
+  const Case& c = GetParam();
+  load(c.image);
+  apply_patch(image, c.rule.entry());
+  EXPECT_EQ(contents(), c.expected);
+  EXPECT_EQ(fake::out, c.report);
+  EXPECT_EQ(fake::err, "");
+}
+
+const std::string far_pad(418, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatcherTest,
+    ::testing::Values(
+        Case{"image shorter than the pattern", "AB", {"t", "ABC", "xyz"}, "AB", ""},
+        Case{"image exactly the pattern", "ABC", {"t", "ABC", "xyz"}, "xyz", "Patching t at 0000\r\n"},
+        Case{"image exactly n but different", "ABD", {"t", "ABC", "xyz"}, "ABD", ""},
+        Case{"every occurrence in increasing order", "-AB-AB--AB", {"two", "AB", "ab"}, "-ab-ab--ab",
+             "Patching two at 0001\r\nPatching two at 0004\r\nPatching two at 0008\r\n"},
+        Case{"first and last possible offsets", "ABxxxxAB", {"e", "AB", "CD"}, "CDxxxxCD",
+             "Patching e at 0000\r\nPatching e at 0006\r\n"},
+        Case{"a match inside the region just replaced", "AAA", {"o", "AA", "BA"}, "BBA",
+             "Patching o at 0000\r\nPatching o at 0001\r\n"},
+        Case{"overlapping matches on untouched bytes", "AAAA", {"o", "AAA", "AAA"}, "AAAA",
+             "Patching o at 0000\r\nPatching o at 0001\r\n"},
+        Case{"zero bytes compared and copied", hex("00 00 01 00 00"), {"z", hex("00 00"), hex("00 07")},
+             hex("00 07 01 00 07"), "Patching z at 0000\r\nPatching z at 0003\r\n"},
+        Case{"a zero byte does not end the pattern", hex("41 00 42 41 00 43"), {"z", hex("41 00 43"), "xyz"},
+             hex("41 00 42") + "xyz", "Patching z at 0003\r\n"},
+        Case{"offset in lower-case hex", far_pad + "AB", {"label with spaces", "AB", "CD"}, far_pad + "CD",
+             "Patching label with spaces at 01a2\r\n"},
+        Case{"the first byte alone is no match", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB", {"f", "AAAC", "xxxx"},
+             "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB", ""}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+      return name;
+    });
+
+TEST(PatchSetTest, LaterEntriesSeeEarlierReplacements) {
+  fake::reset();
+  const Rule first{"first", "XY", "YZ"};
+  const Rule second{"second", "ZZ", "!!"};
+  const PatchEntry entries[] = {first.entry(), second.entry()};
+  load("XYZ");
+  apply_patch_set(image, PatchSet{entries, 2});
+  EXPECT_EQ(contents(), "Y!!");
+  EXPECT_EQ(fake::out, "Patching first at 0000\r\nPatching second at 0001\r\n");
+}
+
+TEST(PatchSetTest, FullImageIsScannedToTheLastOffset) {
+  fake::reset();
+  std::string bytes(image_capacity, '\0');
+  bytes.replace(image_capacity - 3, 3, "END");
+  const Rule rule{"end", "END", "end"};
+  load(bytes);
+  apply_patch(image, rule.entry());
+  EXPECT_EQ(fake::out, "Patching end at 9c3d\r\n");
+  EXPECT_EQ(contents().substr(image_capacity - 3), "end");
+}
+
+// The word-at-a-time scan must find exactly what a plain byte-by-byte scan
+// finds, at every alignment, with matches dense enough to overlap.
+TEST(PatchSetTest, AgreesWithAPlainSlidingScan) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 400; ++round) {
+    std::string bytes(random() % 200, '\0');
+    for (char& b : bytes) b = "AB\0"[random() % 3];
+    Rule rule{"r", std::string(1 + random() % 4, 'A'), ""};
+    for (char& b : rule.pattern) b = "AB\0"[random() % 3];
+    for (std::size_t i = 0; i < rule.pattern.size(); ++i) rule.replacement += "AB\0"[random() % 3];
+
+    std::string expected = bytes, report;
+    for (std::size_t i = 0; i + rule.pattern.size() <= expected.size(); ++i) {
+      if (expected.compare(i, rule.pattern.size(), rule.pattern) != 0) continue;
+      char line[32];
+      std::snprintf(line, sizeof line, "Patching r at %04zx\r\n", i);
+      report += line;
+      expected.replace(i, rule.pattern.size(), rule.replacement);
+    }
+
+    fake::reset();
+    load(bytes);
+    apply_patch(image, rule.entry());
+    ASSERT_EQ(contents(), expected) << "round " << round;
+    ASSERT_EQ(fake::out, report) << "round " << round;
+  }
+}
+
+}  // namespace
