@@ -100,6 +100,8 @@ struct Failure {
   bool output_stays;  // the output file exists afterwards
 };
 
+void PrintTo(const Failure& c, std::ostream* os) { *os << c.what; }
+
 class JobFailureTest : public JobsTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(JobFailureTest, ReportsOnceAndStops) {
@@ -182,6 +184,8 @@ struct CopyFailure {
   bool missing;
   const char* err;
 };
+
+void PrintTo(const CopyFailure& c, std::ostream* os) { *os << c.what; }
 
 class CopyFailureTest : public JobsTest, public ::testing::WithParamInterface<CopyFailure> {};
 

@@ -38,6 +38,8 @@ struct Case {
   std::string report;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
 class PatcherTest : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { fake::reset(); }
