@@ -1,0 +1,23 @@
+/* A flat .COM image: code and data from 100h, .bss last and not stored. */
+OUTPUT_FORMAT(binary)
+ENTRY(_start)
+
+SECTIONS
+{
+  . = 0x100;
+  .text   : { *(.text.start) *(.text .text.*) }
+  .rodata : { *(.rodata .rodata.*) }
+  .data   : { *(.data .data.*) }
+  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*) *(COMMON)
+    __bss_end = .;
+  }
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
+}
+
+/* Nothing runs before main, so no global may need a constructor. */
+ASSERT(SIZEOF(.init_array) == 0, "a global needs a constructor; the start-up runs none")
+/* Code, data and image must leave the stack at least 8 KiB below FFFEh. */
+ASSERT(__bss_end <= 0xDFFE, "the program leaves too little stack in its 64 KiB segment")

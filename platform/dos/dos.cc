@@ -1,0 +1,42 @@
+// The platform on DOS: handles of int 21h, with no C library below.
+#include "platform/dos/int21.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+constexpr u16 stdout_handle = 1;
+constexpr u16 stderr_handle = 2;
+}  // namespace
+
+Handle open_for_read(const char* name) {
+  const dos::Result r = dos::open(name, 0);
+  return r.failed ? no_file : r.ax;
+}
+
+Handle create_for_write(const char* name) {
+  const dos::Result r = dos::create(name);
+  return r.failed ? no_file : r.ax;
+}
+
+int read(Handle file, u8* bytes, u16 count) {
+  const dos::Result r = dos::read(static_cast<u16>(file), bytes, count);
+  return r.failed ? -1 : r.ax;
+}
+
+bool write(Handle file, const u8* bytes, u16 count) {
+  if (count == 0) return true;
+  const dos::Result r = dos::write(static_cast<u16>(file), bytes, count);
+  return !r.failed && r.ax == count;
+}
+
+bool close(Handle file) { return !dos::close(static_cast<u16>(file)).failed; }
+
+void write_console(Stream stream, const char* bytes, u16 count) {
+  if (count == 0) return;
+  dos::write(stream == Stream::out ? stdout_handle : stderr_handle, bytes, count);
+}
+
+void exit(int status) { dos::exit(static_cast<u8>(status)); }
+
+}  // namespace platform
