@@ -1,5 +1,7 @@
-/* A flat .COM image: code and data from 100h, .bss last and not stored. */
-OUTPUT_FORMAT(binary)
+/* A flat .COM image: code and data from 100h, .bss last and not stored.
+   Linked as ELF, then copied out as raw bytes, so that section groups and
+   the map behave as in any other link. */
+OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
 
 SECTIONS

@@ -1,8 +1,8 @@
-# Start-up of the .COM program: DOS loads it at 100h with CS = DS = ES = SS
-# and SP at the top of the segment. The C++ code uses 32-bit registers, so
-# the upper halves of ESP are cleared; .bss is not in the file and is
-# zeroed here.
-        .code16gcc
+// Start-up of the .COM program. DOS loads it at 100h with CS = DS = ES = SS
+// and SP at the top of the segment; the compiled code uses 32-bit registers,
+// so the upper half of ESP is cleared. .bss is not in the file: it is
+// zeroed here before main runs.
+asm(R"(
         .section .text.start, "ax"
         .globl _start
 _start:
@@ -16,3 +16,4 @@ _start:
         calll   main
         movb    $0x4c, %ah
         int     $0x21
+)");

@@ -1,0 +1,177 @@
+// hiresgen.com in DOSBox against the POSIX build: the same inputs must give
+// the same files, the same standard output and the same exit status. DOS
+// shows standard error on the screen only, so it is not compared here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "tests/fixtures.h"
+
+namespace {
+
+using namespace fixtures;
+
+bool have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every entry of a directory under its DOS name, with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[upper(e.path().filename())] = e.is_directory() ? "<directory>" : read_file(e.path());
+  return files;
+}
+
+// One run of hiresgen.com in DOSBox. The drive line mounts the directory
+// to run in as the drive named; the program and its output sit on D:.
+Result run_dos(const std::string& mount, const std::string& drive) {
+  Scratch tool;
+  fs::copy_file(HIRESGEN_COM, tool.path() / "HIRESGEN.COM");
+  const std::string t = tool.path().string();
+  const std::string command =
+      "cd " + t + " && HOME=" + t + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " +
+      DOSBOX_CONF + " -c 'mount d " + t + "' -c '" + mount + "' -c '" + drive +
+      ":' -c 'D:\\HIRESGEN.COM > D:\\OUT.TXT' -c 'IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT' -c exit >" + t +
+      "/dosbox.log 2>&1";
+  Result r;
+  if (std::system(command.c_str()) != 0 || !fs::exists(tool.path() / "RC.TXT")) {
+    ADD_FAILURE() << "DOSBox did not run the program:\n" << read_file(tool.path() / "dosbox.log");
+    return r;
+  }
+  // The redirection of an IF line is made whatever the outcome; only a
+  // status of 1 or more writes into it.
+  r.status = read_file(tool.path() / "RC.TXT").rfind("1", 0) == 0 ? 1 : 0;
+  r.out = read_file(tool.path() / "OUT.TXT");
+  return r;
+}
+
+class DosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have("dosbox")) GTEST_SKIP() << "dosbox is not installed; the DOS program is not run";
+  }
+};
+
+struct Case {
+  const char* what;
+  std::function<void(Scratch&)> arrange;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class DosAgreesTest : public DosTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(DosAgreesTest, SameFilesOutputAndStatus) {
+  Scratch posix, dos;
+  GetParam().arrange(posix);
+  GetParam().arrange(dos);
+  const Result expected = posix.run();
+  const Result got = run_dos("mount c " + dos.path().string(), "C");
+  EXPECT_EQ(got.status, expected.status);
+  EXPECT_EQ(got.out, expected.out);
+  EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
+}
+
+void sample(Scratch& d) {
+  for (const char* name : {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"})
+    d.input(name, read_file(fs::path(SAMPLE_DIR) / name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosAgreesTest,
+    ::testing::Values(
+        Case{"sample_directory", sample},
+        Case{"exe_only",
+             [](Scratch& d) {
+               d.all_inputs();
+               d.remove("EGAHIRES.DRV");
+               d.input("EGAHIRES.EXE", driver.ega);
+             }},
+        Case{"directory_under_the_drv_name",
+             [](Scratch& d) {
+               d.all_inputs();
+               d.directory("EGAHIRES.DRV");
+               d.input("EGAHIRES.EXE", driver.ega);
+             }},
+        Case{"setup_missing",
+             [](Scratch& d) {
+               d.all_inputs();
+               d.remove("setup.exe");
+             }},
+        Case{"input_of_40001_bytes",
+             [](Scratch& d) {
+               d.all_inputs();
+               d.input("setup.exe", setup.in + std::string(40001 - setup.in.size(), '\0'));
+             }},
+        Case{"input_of_40000_bytes",
+             [](Scratch& d) {
+               d.all_inputs();
+               d.input("EGAHIRES.DRV", driver.ega + std::string(40000 - driver.ega.size(), '\x90'));
+             }},
+        Case{"directory_under_an_output_name",
+             [](Scratch& d) {
+               d.all_inputs();
+               d.directory("VESA800.DRV");
+             }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A real full disk: a floppy image with too little room for the VGA driver.
+TEST_F(DosTest, FullDiskFailsTheWrite) {
+  if (!have("mcopy") || !have("mdir") || !fs::exists(MKFS_FAT))
+    GTEST_SKIP() << "mtools or dosfstools is not installed; no floppy image can be made";
+  const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
+
+  Scratch posix;  // the same run on POSIX, with the disk full from the start
+  posix.all_inputs();
+  posix.input("EGAHIRES.DRV", big);
+  posix.link("VGAHIRES.DRV", "/dev/full");
+  const Result expected = posix.run();
+  ASSERT_EQ(expected.status, 1);
+
+  Scratch work;
+  work.all_inputs();
+  work.input("EGAHIRES.DRV", big);
+  const std::string img = (work.path() / "floppy.img").string();
+  const std::string mtools = "MTOOLS_SKIP_CHECK=1 ";
+  ASSERT_EQ(std::system((std::string(MKFS_FAT) + " -C " + img + " 360 >/dev/null").c_str()), 0);
+  for (const char* name : {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"})
+    ASSERT_EQ(std::system((mtools + "mcopy -i " + img + " " + (work.path() / name).string() + " ::").c_str()), 0);
+  // Fill all but 16 KiB, well short of the 39000 bytes to be written.
+  const std::string listing = work.path() / "mdir.txt";
+  ASSERT_EQ(std::system((mtools + "mdir -i " + img + " :: >" + listing).c_str()), 0);
+  std::string text = read_file(listing), digits;
+  const std::size_t at = text.find("bytes free");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (std::size_t i = text.rfind('\n', at) + 1; i < at; ++i)
+    if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
+  const long fill = std::stol(digits) - 16 * 1024;
+  std::ofstream(work.path() / "FILL.BIN", std::ios::binary) << std::string(static_cast<std::size_t>(fill), 'F');
+  ASSERT_EQ(std::system((mtools + "mcopy -i " + img + " " + (work.path() / "FILL.BIN").string() + " ::").c_str()), 0);
+
+  const Result got = run_dos("imgmount a " + img + " -t floppy", "A");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, expected.out);
+  const std::string partial = (work.path() / "VGAHIRES.OUT").string();
+  ASSERT_EQ(std::system((mtools + "mcopy -n -i " + img + " ::VGAHIRES.DRV " + partial).c_str()), 0);
+  Scratch whole;  // what the VGA driver would have been with room for it
+  whole.all_inputs();
+  whole.input("EGAHIRES.DRV", big);
+  ASSERT_EQ(whole.run().status, 0);
+  const std::string written = read_file(partial);
+  EXPECT_LT(written.size(), big.size());
+  EXPECT_EQ(written, whole.file("VGAHIRES.DRV").substr(0, written.size()));
+  EXPECT_NE(std::system((mtools + "mdir -i " + img + " ::VESA800.DRV >/dev/null 2>&1").c_str()), 0)
+      << "the run went on after the failed write";
+}
+
+}  // namespace
