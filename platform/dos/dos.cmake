@@ -33,13 +33,9 @@ if(HIRESGEN_DOS)
                         LINK_DEPENDS ${dos_dir}/com.ld)
   target_include_directories(hiresgen_dos PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(hiresgen_dos PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS})
-  target_link_options(hiresgen_dos PRIVATE -m16 -nostdlib -static -no-pie
+  target_link_options(hiresgen_dos PRIVATE -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments
     -Wl,-T,${dos_dir}/com.ld -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
-  # The block moves are what GCC calls on its own: they must not call
-  # themselves.
-  set_source_files_properties(platform/dos/memory.cc PROPERTIES
-    COMPILE_OPTIONS -fno-tree-loop-distribute-patterns)
 
   set(com ${PROJECT_BINARY_DIR}/hiresgen.com)
   add_custom_command(
