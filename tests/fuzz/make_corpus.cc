@@ -1,5 +1,6 @@
 // Seeds for the patcher fuzzer: for each set, its patterns planted in
-// filler, overlapping pairs, and the smallest images around one pattern.
+// filler, overlapping pairs, the smallest images around one pattern, and a
+// full 40000-byte image with every pattern and pair at its far end.
 #include <fstream>
 #include <string>
 
@@ -24,6 +25,14 @@ int main(int argc, char** argv) {
       seed(s, pattern + pattern.substr(1) + pattern);
     }
     seed(s, all);
+    std::string pairs;
+    for (u16 i = 0; i < set.count; ++i) {
+      const PatchEntry& e = set.entries[i];
+      const std::string pattern(reinterpret_cast<const char*>(e.pattern), e.n);
+      pairs += pattern + pattern.substr(1) + pattern;
+    }
+    const std::string tail = all + pairs;
+    seed(s, std::string(image_capacity - tail.size(), '\x90') + tail);
   }
   return 0;
 }

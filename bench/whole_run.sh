@@ -1,0 +1,38 @@
+#!/bin/bash
+# The whole run against its floor: build/hiresgen on the sample directory
+# versus cp copying the same input files into a scratch directory, paired,
+# many runs each. Prints both means and their ratio, then the patching's
+# share of the run from the patcher benchmark.
+#
+#   bench/whole_run.sh [BUILD_DIR] [RUNS]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+runs=${2:-2000}
+command -v hyperfine >/dev/null || { echo "whole_run.sh needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
+[ -x "$build/hiresgen" ] && [ -f "$build/sample/EGAHIRES.DRV" ] ||
+  { echo "build the project first: $build/hiresgen or $build/sample is missing" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/run" "$scratch/copy"
+inputs="EGAHIRES.DRV setup.exe egahires.grb egahires.lgo"
+for f in $inputs; do cp "$build/sample/$f" "$scratch/run/"; done
+
+# -N runs each command without a shell, so neither pays for one.
+cd "$scratch/run"
+hyperfine -N --warmup 50 --runs "$runs" --export-json "$scratch/times.json" \
+  --command-name hiresgen "$build/hiresgen" \
+  --command-name cp "cp $inputs $scratch/copy/" >"$scratch/hyperfine.txt"
+cat "$scratch/hyperfine.txt"
+
+patch_ns=$("$build/bench/patcher_bench" --benchmark_filter=sample_run_patching --benchmark_format=csv 2>/dev/null |
+  awk -F, '/sample_run_patching/ {print $3}')
+
+python3 - "$scratch/times.json" "$patch_ns" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+run, floor = results["hiresgen"]["mean"], results["cp"]["mean"]
+print(f"hiresgen: {run * 1e6:.0f} us   cp floor: {floor * 1e6:.0f} us   ratio: {run / floor:.2f} (target 1.20 or less)")
+patch = float(sys.argv[2]) * 1e-9
+print(f"patching the three sample images: {patch * 1e6:.1f} us = {patch / run:.1%} of the whole run (target under 10%)")
+PY
