@@ -32,9 +32,11 @@ const char* const set_names[] = {"vga", "vesa", "setup"};
 void plain_scan(WorkingImage& image, const PatchSet& set) {
   for (u16 e = 0; e < set.count; ++e) {
     const PatchEntry& entry = set.entries[e];
-    for (unsigned i = 0; i + entry.n <= image.length; ++i)
-      if (std::memcmp(image.bytes + i, entry.pattern, entry.n) == 0)
-        std::memcpy(image.bytes + i, entry.replacement, entry.n);
+    for (unsigned i = 0; i + entry.n <= image.length; ++i) {
+      u16 k = 0;
+      while (k < entry.n && image.bytes[i + k] == entry.pattern[k]) ++k;
+      if (k == entry.n) std::memcpy(image.bytes + i, entry.replacement, entry.n);
+    }
   }
 }
 
