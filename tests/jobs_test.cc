@@ -27,6 +27,14 @@ class JobsTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(fake::open_handles, 0) << "a file was left open"; }
 
+  // Puts a broken file under the name, or takes the name away.
+  static void arrange(const char* name, const fake::File& broken, bool missing) {
+    if (missing) {
+      fake::files.erase(name);
+    } else {
+      fake::files[name] = broken;
+    }
+  }
   static bool exists(const std::string& name) { return fake::files.count(name) != 0; }
   static const std::string& bytes(const std::string& name) { return fake::files.at(name).bytes; }
 };
@@ -106,11 +114,7 @@ class JobFailureTest : public JobsTest, public ::testing::WithParamInterface<Fai
 
 TEST_P(JobFailureTest, ReportsOnceAndStops) {
   const Failure& f = GetParam();
-  if (f.missing) {
-    fake::files.erase(f.file);
-  } else {
-    fake::files[f.file] = f.broken;
-  }
+  arrange(f.file, f.broken, f.missing);
   EXPECT_EQ(convert_image(*f.job), 1);
   EXPECT_EQ(fake::err, f.err);
   EXPECT_EQ(fake::out.rfind("Creating ", 0) == 0, f.header) << fake::out;
@@ -191,11 +195,7 @@ class CopyFailureTest : public JobsTest, public ::testing::WithParamInterface<Co
 
 TEST_P(CopyFailureTest, ReportsOnce) {
   const CopyFailure& f = GetParam();
-  if (f.missing) {
-    fake::files.erase(f.file);
-  } else {
-    fake::files[f.file] = f.broken;
-  }
+  arrange(f.file, f.broken, f.missing);
   EXPECT_EQ(copy_file("egahires.grb", "vgahires.grb"), 1);
   EXPECT_EQ(fake::err, f.err);
   EXPECT_EQ(fake::out, "");

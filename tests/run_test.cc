@@ -47,23 +47,30 @@ TEST(RunTest, ArgumentsAreIgnored) {
   EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa);
 }
 
-TEST(RunTest, ExeDriverWhenThereIsNoDrv) {
-  Scratch d;
-  d.all_inputs();
-  d.remove("EGAHIRES.DRV");
-  d.input("EGAHIRES.EXE", driver.ega);
-  const Result r = d.run();
-  EXPECT_EQ(r.status, 0);
-  std::string expected = full_out;
-  for (const char* name : {"VGAHIRES", "VESA800"}) {
-    const std::string from = std::string("Creating ") + name + ".DRV from EGAHIRES.DRV:";
-    const std::string to = std::string("Creating ") + name + ".EXE from EGAHIRES.EXE:";
-    expected.replace(expected.find(from), from.size(), to);
+// With no .DRV, or a directory under its name, the .EXE is the driver.
+TEST(RunTest, ExeDriverWhenNoDrvOpens) {
+  for (const bool directory : {false, true}) {
+    Scratch d;
+    d.all_inputs();
+    if (directory) {
+      d.directory("EGAHIRES.DRV");
+    } else {
+      d.remove("EGAHIRES.DRV");
+    }
+    d.input("EGAHIRES.EXE", driver.ega);
+    const Result r = d.run();
+    EXPECT_EQ(r.status, 0);
+    std::string expected = full_out;
+    for (const char* name : {"VGAHIRES", "VESA800"}) {
+      const std::string from = std::string("Creating ") + name + ".DRV from EGAHIRES.DRV:";
+      const std::string to = std::string("Creating ") + name + ".EXE from EGAHIRES.EXE:";
+      expected.replace(expected.find(from), from.size(), to);
+    }
+    EXPECT_EQ(r.out, expected) << "directory: " << directory;
+    EXPECT_EQ(d.file("VGAHIRES.EXE"), driver.vga);
+    EXPECT_EQ(d.file("VESA800.EXE"), driver.vesa);
+    EXPECT_EQ(d.listing().count("VGAHIRES.DRV") + d.listing().count("VESA800.DRV"), 0u);
   }
-  EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(d.file("VGAHIRES.EXE"), driver.vga);
-  EXPECT_EQ(d.file("VESA800.EXE"), driver.vesa);
-  EXPECT_EQ(d.listing().count("VGAHIRES.DRV") + d.listing().count("VESA800.DRV"), 0u);
 }
 
 TEST(RunTest, DrvIsUsedWhenBothArePresent) {
@@ -228,16 +235,5 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"copy_output_is_a_directory", arrange([](Scratch& d) { d.directory("vgahires.grb"); }),
               "Cannot open vgahires.grb\r\n", all_lines, with(derived, {"vgahires.grb"})}),
     [](const auto& info) { return std::string(info.param.what); });
-
-TEST(RunTest, DirectoryUnderTheDrvNameFallsBackToTheExe) {
-  Scratch d;
-  d.all_inputs();
-  d.directory("EGAHIRES.DRV");
-  d.input("EGAHIRES.EXE", driver.ega);
-  const Result r = d.run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, 42), "Creating VGAHIRES.EXE from EGAHIRES.EXE:\r\n");
-  EXPECT_EQ(d.file("VESA800.EXE"), driver.vesa);
-}
 
 }  // namespace
