@@ -72,7 +72,7 @@ int convert_image(const ConversionJob& job) {
   const char* extension = end_of(source->name) - 3;
 
   const Load loaded = load(input, image);
-  platform::close(input);
+  platform::close(input);  // only read from: closing it can lose nothing
   if (loaded == Load::read_error) {
     console::err("Could not read %s.\n", source->shown);
     return 1;

@@ -12,7 +12,11 @@ check_cxx_source_compiles("int f(int x) { bool c; asm(\"clc\" : \"=@ccc\"(c)); r
                           HIRESGEN_CAN_TARGET_DOS)
 unset(CMAKE_REQUIRED_FLAGS)
 unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
-find_program(HIRESGEN_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY})
+if(CMAKE_OBJCOPY)
+  set(HIRESGEN_OBJCOPY ${CMAKE_OBJCOPY})
+else()
+  find_program(HIRESGEN_OBJCOPY objcopy)
+endif()
 
 if(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
   option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" ON)
