@@ -47,13 +47,19 @@ inline const Rule driver_rules[] = {
      "56 45 53 41 20 38 30 30 78 36 30 30 00 5F 5F 5F 5F 5F 5F"},
 };
 
-inline const std::pair<std::string, std::string> setup_rules[] = {
-    {"EGAHIRES.DRV", "VGAHIRES.DRV"},
-    {"EGAHIRES.EXE", "VGAHIRES.EXE"},
-    {"EGA (more than 64K)", std::string("VGA 640x480\0_______", 19)},
-    {"EGAHIBW.DRV", "VESA800.DRV"},
-    {"EGAHIBW.EXE", "VESA800.EXE"},
-    {"EGA with Enhanced Color Display (", std::string("VESA 800x600\0____________________", 33)},
+// label, pattern, replacement
+struct TextRule {
+  const char* label;
+  std::string pattern, replacement;
+};
+
+inline const TextRule setup_rules[] = {
+    {"driver name", "EGAHIRES.DRV", "VGAHIRES.DRV"},
+    {"driver name", "EGAHIRES.EXE", "VGAHIRES.EXE"},
+    {"driver desc", "EGA (more than 64K)", std::string("VGA 640x480\0_______", 19)},
+    {"driver name", "EGAHIBW.DRV", "VESA800.DRV"},
+    {"driver name", "EGAHIBW.EXE", "VESA800.EXE"},
+    {"driver desc", "EGA with Enhanced Color Display (", std::string("VESA 800x600\0____________________", 33)},
 };
 
 inline std::string report(const char* label, std::size_t offset) {
@@ -88,12 +94,12 @@ struct Setup {
   std::string in, out, report;
   Setup() {
     const std::string zero(1, '\0');
-    for (const auto& [pattern, replacement] : setup_rules) {
+    for (const TextRule& r : setup_rules) {
       in += zero;
       out += zero;
-      report += fixtures::report(pattern[0] == 'E' && pattern[3] == 'H' ? "driver name" : "driver desc", in.size());
-      in += pattern;
-      out += replacement;
+      report += fixtures::report(r.label, in.size());
+      in += r.pattern;
+      out += r.replacement;
     }
     in += "640x350)" + zero;
     out += "640x350)" + zero;

@@ -190,49 +190,44 @@ TEST_P(FaultTest, StopsWithOneMessage) {
   EXPECT_EQ(after, f.made);
 }
 
-template <typename F>
-std::function<void(Scratch&)> arrange(F f) {
-  return f;
-}
-
 const int all_lines = 29;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultTest,
     ::testing::Values(
-        Fault{"no_driver", arrange([](Scratch& d) { d.remove("EGAHIRES.DRV"); }),
+        Fault{"no_driver", [](Scratch& d) { d.remove("EGAHIRES.DRV"); },
               "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
-        Fault{"drv_directory_and_no_exe", arrange([](Scratch& d) { d.directory("EGAHIRES.DRV"); }),
+        Fault{"drv_directory_and_no_exe", [](Scratch& d) { d.directory("EGAHIRES.DRV"); },
               "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
-        Fault{"no_setup", arrange([](Scratch& d) { d.remove("setup.exe"); }),
+        Fault{"no_setup", [](Scratch& d) { d.remove("setup.exe"); },
               "Cannot open SETUP.EXE for read.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"no_grb", arrange([](Scratch& d) { d.remove("egahires.grb"); }), "Cannot open egahires.grb\r\n",
+        Fault{"no_grb", [](Scratch& d) { d.remove("egahires.grb"); }, "Cannot open egahires.grb\r\n",
               all_lines, derived},
-        Fault{"grb_is_a_directory", arrange([](Scratch& d) { d.directory("egahires.grb"); }),
+        Fault{"grb_is_a_directory", [](Scratch& d) { d.directory("egahires.grb"); },
               "Cannot open egahires.grb\r\n", all_lines, derived},
-        Fault{"no_lgo", arrange([](Scratch& d) { d.remove("egahires.lgo"); }), "Cannot open egahires.lgo\r\n",
+        Fault{"no_lgo", [](Scratch& d) { d.remove("egahires.lgo"); }, "Cannot open egahires.lgo\r\n",
               all_lines, with(derived, {"vgahires.grb"})},
-        Fault{"driver_larger_than_the_image", arrange([](Scratch& d) { d.input("EGAHIRES.DRV", std::string(40001, 'x')); }),
+        Fault{"driver_larger_than_the_image", [](Scratch& d) { d.input("EGAHIRES.DRV", std::string(40001, 'x')); },
               "EGAHIRES.DRV is larger than 40000 bytes.\r\n", 0, {}},
-        Fault{"setup_larger_than_the_image", arrange([](Scratch& d) { d.input("setup.exe", std::string(65536, 'x')); }),
+        Fault{"setup_larger_than_the_image", [](Scratch& d) { d.input("setup.exe", std::string(65536, 'x')); },
               "SETUP.EXE is larger than 40000 bytes.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"driver_read_error", arrange([](Scratch& d) { d.link("EGAHIRES.DRV", "/proc/self/mem"); }),
+        Fault{"driver_read_error", [](Scratch& d) { d.link("EGAHIRES.DRV", "/proc/self/mem"); },
               "Could not read EGAHIRES.DRV.\r\n", 0, {}},
-        Fault{"setup_read_error", arrange([](Scratch& d) { d.link("setup.exe", "/proc/self/mem"); }),
+        Fault{"setup_read_error", [](Scratch& d) { d.link("setup.exe", "/proc/self/mem"); },
               "Could not read SETUP.EXE.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"companion_read_error", arrange([](Scratch& d) { d.link("egahires.lgo", "/proc/self/mem"); }),
+        Fault{"companion_read_error", [](Scratch& d) { d.link("egahires.lgo", "/proc/self/mem"); },
               "Could not read egahires.lgo.\r\n", all_lines, with(derived, {"vgahires.grb", "vgahires.lgo"})},
-        Fault{"driver_disk_full", arrange([](Scratch& d) { d.link("VGAHIRES.DRV", "/dev/full"); }),
+        Fault{"driver_disk_full", [](Scratch& d) { d.link("VGAHIRES.DRV", "/dev/full"); },
               "Could not write to VGAHIRES.DRV.\r\n", 9, {"VGAHIRES.DRV"}},
-        Fault{"setup_disk_full", arrange([](Scratch& d) { d.link("vgasetup.exe", "/dev/full"); }),
+        Fault{"setup_disk_full", [](Scratch& d) { d.link("vgasetup.exe", "/dev/full"); },
               "Could not write to VGASETUP.EXE.\r\n", all_lines, derived},
-        Fault{"copy_disk_full", arrange([](Scratch& d) { d.link("vesa800.lgo", "/dev/full"); }),
+        Fault{"copy_disk_full", [](Scratch& d) { d.link("vesa800.lgo", "/dev/full"); },
               "Could not write to vesa800.lgo.\r\n", all_lines, with(derived, copies)},
-        Fault{"driver_output_is_a_directory", arrange([](Scratch& d) { d.directory("VESA800.DRV"); }),
+        Fault{"driver_output_is_a_directory", [](Scratch& d) { d.directory("VESA800.DRV"); },
               "Cannot open VESA800.DRV for write.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"setup_output_is_a_directory", arrange([](Scratch& d) { d.directory("vgasetup.exe"); }),
+        Fault{"setup_output_is_a_directory", [](Scratch& d) { d.directory("vgasetup.exe"); },
               "Cannot open VGASETUP.EXE for write.\r\n", all_lines, derived},
-        Fault{"copy_output_is_a_directory", arrange([](Scratch& d) { d.directory("vgahires.grb"); }),
+        Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
               "Cannot open vgahires.grb\r\n", all_lines, with(derived, {"vgahires.grb"})}),
     [](const auto& info) { return std::string(info.param.what); });
 
