@@ -10,35 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include "patch/image.h"
+#include "patch/patcher.h"
 #include "patchsets/patchsets.h"
-
-namespace platform {
-// Reports are formatted as in a real run, then dropped.
-Handle open_for_read(const char*) { return no_file; }
-Handle create_for_write(const char*) { return no_file; }
-int read(Handle, u8*, u16) { return -1; }
-bool write(Handle, const u8*, u16) { return false; }
-bool close(Handle) { return false; }
-void write_console(Stream, const char* bytes, u16 count) { benchmark::DoNotOptimize(bytes[count - 1]); }
-void exit(int) { __builtin_trap(); }
-}  // namespace platform
+#include "tests/console_only_platform.h"
+#include "tests/plain_scan.h"
 
 namespace {
 
 const PatchSet* const sets[] = {&vga_driver_set, &vesa_driver_set, &setup_set};
 const char* const set_names[] = {"vga", "vesa", "setup"};
-
-void plain_scan(WorkingImage& image, const PatchSet& set) {
-  for (u16 e = 0; e < set.count; ++e) {
-    const PatchEntry& entry = set.entries[e];
-    for (unsigned i = 0; i + entry.n <= image.length; ++i) {
-      u16 k = 0;
-      while (k < entry.n && image.bytes[i + k] == entry.pattern[k]) ++k;
-      if (k == entry.n) std::memcpy(image.bytes + i, entry.replacement, entry.n);
-    }
-  }
-}
 
 bool holds_a_pattern(const std::string& bytes, const PatchSet& set) {
   for (u16 e = 0; e < set.count; ++e)
@@ -79,10 +59,11 @@ void BM_full_image(benchmark::State& state) {
   const std::string bytes = make_image(set, state.range(1) != 0);
   for (auto _ : state) {
     load(bytes);
+    console_text.clear();  // reports are formatted as in a real run, then dropped
     if (fast) {
       apply_patch_set(image, set);
     } else {
-      plain_scan(image, set);
+      plain_scan(image.bytes, image.length, set, &console_text);
     }
     benchmark::ClobberMemory();
   }
@@ -111,6 +92,7 @@ void BM_sample_run(benchmark::State& state) {
   const std::string setup = read_file(SAMPLE_DIR "/setup.exe");
   if (driver.empty() || setup.empty()) state.SkipWithError("no sample directory; build the project first");
   for (auto _ : state) {
+    console_text.clear();
     load(driver);
     apply_patch_set(image, vga_driver_set);
     load(driver);

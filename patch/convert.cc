@@ -1,6 +1,8 @@
 #include "patch/convert.h"
 
-#include "platform/console.h"
+#include "common/console.h"
+#include "common/status.h"
+#include "patch/patcher.h"
 
 WorkingImage working_image;
 
@@ -28,6 +30,16 @@ void form_name(char (&out)[16], const char* format, const char* extension) {
   out[used] = '\0';
 }
 
+// The first of the job's inputs that opens, and its handle; null if none.
+const FileName* open_first_input(const ConversionJob& job, Handle& input) {
+  for (const FileName& candidate : job.inputs) {
+    if (candidate.name == nullptr) break;
+    input = platform::open_for_read(candidate.name);
+    if (input != no_file) return &candidate;
+  }
+  return nullptr;
+}
+
 enum class Load { done, read_error, too_large };
 
 // Reads the whole input into the image, refusing one that does not fit.
@@ -52,22 +64,14 @@ Load load(Handle input, WorkingImage& image) {
 
 int convert_image(const ConversionJob& job) {
   WorkingImage& image = working_image;
-  for (u8& b : image.bytes) b = 0;
+  __builtin_memset(image.bytes, 0, sizeof image.bytes);
   image.length = 0;
 
-  const FileName* source = nullptr;
   Handle input = no_file;
-  for (const FileName& candidate : job.inputs) {
-    if (candidate.name == nullptr) break;
-    input = platform::open_for_read(candidate.name);
-    if (input != no_file) {
-      source = &candidate;
-      break;
-    }
-  }
+  const FileName* source = open_first_input(job, input);
   if (source == nullptr) {
     console::err(job.read_failure);
-    return 1;
+    return status::failed;
   }
   const char* extension = end_of(source->name) - 3;
 
@@ -75,11 +79,11 @@ int convert_image(const ConversionJob& job) {
   platform::close(input);  // only read from: closing it can lose nothing
   if (loaded == Load::read_error) {
     console::err("Could not read %s.\n", source->shown);
-    return 1;
+    return status::failed;
   }
   if (loaded == Load::too_large) {
     console::err("%s is larger than 40000 bytes.\n", source->shown);
-    return 1;
+    return status::failed;
   }
 
   console::out(job.header, extension, extension);
@@ -89,17 +93,14 @@ int convert_image(const ConversionJob& job) {
   char shown[16];
   form_name(name, job.output.name, extension);
   form_name(shown, job.output.shown, extension);
-  const Handle output = platform::create_for_write(name);
-  if (output == no_file) {
-    console::err("Cannot open %s for write.\n", shown);
-    return 1;
-  }
+  const Handle output = create_output({name, shown}, *job.keep, "Cannot open %s for write.\n");
+  if (output == no_file) return status::failed;
   const bool written = platform::write(output, image.bytes, image.length);
   // A close that fails lost buffered data: the file is short all the same.
   const bool closed = platform::close(output);
   if (!written || !closed) {
     console::err("Could not write to %s.\n", shown);
-    return 1;
+    return status::failed;
   }
-  return 0;
+  return status::ok;
 }

@@ -2,7 +2,7 @@
 // hex dumps and texts they are, and a slip in their form fails the build.
 #pragma once
 
-#include "patch/image.h"
+#include "patch/rules.h"
 
 template <u16 N>
 struct Bytes {

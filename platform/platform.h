@@ -3,8 +3,7 @@
 // freestanding and reaches the machine only through these functions.
 #pragma once
 
-using u8 = unsigned char;
-using u16 = unsigned short;
+#include "common/types.h"
 
 namespace platform {
 
@@ -14,12 +13,21 @@ constexpr Handle no_file = -1;
 
 enum class Stream { out, err };
 
+// Makes the process ready before any file is opened: a console stream that
+// was closed at start is held so that no file takes its place.
+void start();
+
 // Opens an existing file for binary reading; no_file when the name does not
 // open, a directory under the name included.
 Handle open_for_read(const char* name);
 
-// Creates the file for binary writing, or truncates it if it exists.
+// Creates the file for binary writing, or truncates it if it exists. A name
+// that is a link to nothing does not open.
 Handle create_for_write(const char* name);
+
+// True when a file stands under both names and they are one file, links
+// followed; false when either is missing.
+bool same_file(const char* a, const char* b);
 
 // Reads up to count bytes: the number read, 0 at the end of the file, or -1
 // on a read error.
@@ -31,8 +39,9 @@ bool write(Handle file, const u8* bytes, u16 count);
 // Closes the file; false if data still held for it could not be written.
 bool close(Handle file);
 
-// Writes bytes to a console stream as they stand, at once.
-void write_console(Stream stream, const char* bytes, u16 count);
+// Writes bytes to a console stream as they stand, at once; false if any of
+// them could not be written.
+bool write_console(Stream stream, const char* bytes, u16 count);
 
 // Ends the process with the given exit status.
 [[noreturn]] void exit(int status);

@@ -1,23 +1,26 @@
-#include "platform/console.h"
+#include "common/console.h"
+#include "common/status.h"
+#include "patch/image.h"
+#include "run/jobs.h"
 #include "run/run.h"
 
 int copy_file(const char* source, const char* destination) {
   const platform::Handle from = platform::open_for_read(source);
   if (from == platform::no_file) {
     console::err("Cannot open %s\n", source);
-    return 1;
+    return status::failed;
   }
-  const platform::Handle to = platform::create_for_write(destination);
+  const platform::Handle to = create_output({destination, destination}, input_files, "Cannot open %s\n");
   if (to == platform::no_file) {
-    console::err("Cannot open %s\n", destination);
     platform::close(from);
-    return 1;
+    return status::failed;
   }
-  u8 block[1024];
+  // The conversion jobs are done, so their image is free to be the block.
+  u8* const block = working_image.bytes;
   bool read_failed = false;
   bool write_failed = false;
   for (;;) {
-    const int got = platform::read(from, block, sizeof block);
+    const int got = platform::read(from, block, image_capacity);
     if (got <= 0) {
       read_failed = got < 0;
       break;
@@ -31,11 +34,11 @@ int copy_file(const char* source, const char* destination) {
   platform::close(from);
   if (write_failed) {
     console::err("Could not write to %s.\n", destination);
-    return 1;
+    return status::failed;
   }
   if (read_failed) {
     console::err("Could not read %s.\n", source);
-    return 1;
+    return status::failed;
   }
-  return 0;
+  return status::ok;
 }

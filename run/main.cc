@@ -2,4 +2,7 @@
 #include "platform/platform.h"
 #include "run/run.h"
 
-int main() { platform::exit(run_all()); }
+int main() {
+  platform::start();
+  platform::exit(run_all());
+}

@@ -1,10 +1,12 @@
 // The whole conversion run: seven jobs in a fixed order.
 #pragma once
 
-// Copies one file byte for byte. 0 on success, 1 after a failure, which
-// has been reported on standard error.
+// Copies one file byte for byte, never over an input. status::ok on
+// success, status::failed after a failure, which has been reported on
+// standard error.
 int copy_file(const char* source, const char* destination);
 
-// Runs the jobs in order and stops at the first that fails: 0 when all
-// succeeded, else 1. Later jobs are not run; what was written stays.
+// Runs the jobs in order and stops at the first that fails; later jobs are
+// not run and what was written stays. status::ok when all succeeded and
+// every report reached standard output, else status::failed.
 int run_all();

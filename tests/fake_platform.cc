@@ -6,14 +6,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/console.h"
 #include "platform/platform.h"
 
 namespace fake {
 
 std::map<std::string, File> files;
-std::string out, err, both;
+std::string out, err;
+bool out_fails = false;
 int open_handles = 0;
 int most_open = 0;
+int writes_to_inputs = 0;
 
 namespace {
 
@@ -39,9 +42,11 @@ void reset() {
   handles.clear();
   out.clear();
   err.clear();
-  both.clear();
+  out_fails = false;
   open_handles = 0;
   most_open = 0;
+  writes_to_inputs = 0;
+  console::reset();
 }
 
 }  // namespace fake
@@ -50,6 +55,8 @@ namespace platform {
 
 using fake::files;
 using fake::handles;
+
+void start() {}
 
 Handle open_for_read(const char* name) {
   auto it = files.find(name);
@@ -60,8 +67,15 @@ Handle open_for_read(const char* name) {
 Handle create_for_write(const char* name) {
   auto it = files.find(name);
   if (it != files.end() && it->second.directory) return no_file;
+  if (it != files.end() && it->second.inode != 0) ++fake::writes_to_inputs;
   files[name].bytes.clear();
   return fake::add(name, true);
+}
+
+bool same_file(const char* a, const char* b) {
+  auto x = files.find(a), y = files.find(b);
+  if (x == files.end() || y == files.end()) return false;
+  return x == y || (x->second.inode != 0 && x->second.inode == y->second.inode);
 }
 
 int read(Handle file, u8* bytes, u16 count) {
@@ -97,10 +111,10 @@ bool close(Handle file) {
   return !(h.writing && files.at(h.name).close_fails);
 }
 
-void write_console(Stream stream, const char* bytes, u16 count) {
-  const std::string text(bytes, count);
-  (stream == Stream::out ? fake::out : fake::err) += text;
-  fake::both += text;
+bool write_console(Stream stream, const char* bytes, u16 count) {
+  if (stream == Stream::out && fake::out_fails) return false;
+  (stream == Stream::out ? fake::out : fake::err).append(bytes, count);
+  return true;
 }
 
 void exit(int) { std::abort(); }  // the conversion itself never exits

@@ -13,15 +13,18 @@ struct File {
   long read_fails_at = -1;      // a read that reaches this offset fails
   long disk_space = -1;         // bytes that fit when written; -1 unlimited
   bool close_fails = false;     // closing after a write reports an error
+  int inode = 0;                // names with the same non-zero inode are one file
 };
 
 extern std::map<std::string, File> files;
-extern std::string out;   // standard output as written
-extern std::string err;   // standard error as written
-extern std::string both;  // the two interleaved in the order written
-extern int open_handles;  // handles opened and not yet closed
-extern int most_open;     // the most handles open at one time
+extern std::string out;       // standard output as written
+extern std::string err;       // standard error as written
+extern bool out_fails;        // every write to standard output fails
+extern int open_handles;      // handles opened and not yet closed
+extern int most_open;         // the most handles open at one time
+extern int writes_to_inputs;  // writes to a file whose inode is set
 
+// Empties the file system and the console, and forgets a lost output.
 void reset();
 
 }  // namespace fake

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/hex.h"
+#include "tests/plain_scan.h"
 
 namespace fixtures {
 
@@ -62,12 +63,6 @@ inline const TextRule setup_rules[] = {
     {"driver desc", "EGA with Enhanced Color Display (", std::string("VESA 800x600\0____________________", 33)},
 };
 
-inline std::string report(const char* label, std::size_t offset) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Patching %s at %04zx\r\n", label, offset);
-  return line;
-}
-
 // A driver that holds each EGA pattern once, NOP filler between them, and
 // what the two jobs must make of it and say about it.
 struct Driver {
@@ -78,8 +73,8 @@ struct Driver {
       ega += nops;
       vga += nops;
       vesa += nops;
-      vga_report += r.vga ? report(r.label, vga.size()) : "";
-      vesa_report += report(r.label, vesa.size());
+      vga_report += r.vga ? report_line(r.label, vga.size()) : "";
+      vesa_report += report_line(r.label, vesa.size());
       ega += hex(r.ega);
       vga += hex(r.vga ? r.vga : r.ega);
       vesa += hex(r.vesa);
@@ -97,7 +92,7 @@ struct Setup {
     for (const TextRule& r : setup_rules) {
       in += zero;
       out += zero;
-      report += fixtures::report(r.label, in.size());
+      report += report_line(r.label, in.size());
       in += r.pattern;
       out += r.replacement;
     }

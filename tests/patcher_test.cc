@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "patch/image.h"
+#include "patch/patcher.h"
 #include "tests/fake_platform.h"
 #include "tests/hex.h"
+#include "tests/plain_scan.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(PatchSetTest, FullImageIsScannedToTheLastOffset) {
   EXPECT_EQ(contents().substr(image_capacity - 3), "end");
 }
 
-// The word-at-a-time scan must find exactly what a plain byte-by-byte scan
+// The first-byte search must find exactly what a plain byte-by-byte scan
 // finds, at every alignment, with matches dense enough to overlap.
 TEST(PatchSetTest, AgreesWithAPlainSlidingScan) {
   std::mt19937 random(12345);
@@ -118,13 +119,8 @@ TEST(PatchSetTest, AgreesWithAPlainSlidingScan) {
     for (std::size_t i = 0; i < rule.pattern.size(); ++i) rule.replacement += "AB\0"[random() % 3];
 
     std::string expected = bytes, report;
-    for (std::size_t i = 0; i + rule.pattern.size() <= expected.size(); ++i) {
-      if (expected.compare(i, rule.pattern.size(), rule.pattern) != 0) continue;
-      char line[32];
-      std::snprintf(line, sizeof line, "Patching r at %04zx\r\n", i);
-      report += line;
-      expected.replace(i, rule.pattern.size(), rule.replacement);
-    }
+    const PatchEntry entry = rule.entry();
+    plain_scan(reinterpret_cast<u8*>(expected.data()), expected.size(), PatchSet{&entry, 1}, &report);
 
     fake::reset();
     load(bytes);

@@ -1,234 +1,162 @@
-// The program itself, run in fresh directories: exit status, both streams
-// byte for byte, and every file afterwards. The expected bytes are written
-// out here, apart from the program's own tables.
+// Companion copies and the whole run over the in-memory platform: what is
+// copied, what is said, where the run stops, and a report that is lost.
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 
-#include "tests/fixtures.h"
+#include "run/run.h"
+#include "tests/fake_platform.h"
 #include "tests/hex.h"
 
 namespace {
 
-using namespace fixtures;
-
-const std::set<std::string> input_names = {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"};
-const std::set<std::string> derived = {"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe"};
-const std::set<std::string> copies = {"vgahires.grb", "vgahires.lgo", "vesa800.grb", "vesa800.lgo"};
-
-std::set<std::string> with(std::set<std::string> names, const std::set<std::string>& more) {
-  names.insert(more.begin(), more.end());
-  return names;
-}
-
-TEST(RunTest, AllInputsMakeEveryFile) {
-  Scratch d;
-  d.all_inputs();
-  const Result r = d.run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, full_out);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
-  EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa);
-  EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
-  for (const char* name : {"vgahires.grb", "vesa800.grb"}) EXPECT_EQ(d.file(name), grb) << name;
-  for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(d.file(name), lgo) << name;
-  EXPECT_EQ(d.listing(), with(with(input_names, derived), copies));
-}
-
-TEST(RunTest, ArgumentsAreIgnored) {
-  Scratch d;
-  d.all_inputs();
-  const Result r = d.run({"--help", "-x", "nonexistent"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, full_out);
-  EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa);
-}
-
-// With no .DRV, or a directory under its name, the .EXE is the driver.
-TEST(RunTest, ExeDriverWhenNoDrvOpens) {
-  for (const bool directory : {false, true}) {
-    Scratch d;
-    d.all_inputs();
-    if (directory) {
-      d.directory("EGAHIRES.DRV");
-    } else {
-      d.remove("EGAHIRES.DRV");
-    }
-    d.input("EGAHIRES.EXE", driver.ega);
-    const Result r = d.run();
-    EXPECT_EQ(r.status, 0);
-    std::string expected = full_out;
-    for (const char* name : {"VGAHIRES", "VESA800"}) {
-      const std::string from = std::string("Creating ") + name + ".DRV from EGAHIRES.DRV:";
-      const std::string to = std::string("Creating ") + name + ".EXE from EGAHIRES.EXE:";
-      expected.replace(expected.find(from), from.size(), to);
-    }
-    EXPECT_EQ(r.out, expected) << "directory: " << directory;
-    EXPECT_EQ(d.file("VGAHIRES.EXE"), driver.vga);
-    EXPECT_EQ(d.file("VESA800.EXE"), driver.vesa);
-    EXPECT_EQ(d.listing().count("VGAHIRES.DRV") + d.listing().count("VESA800.DRV"), 0u);
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    fake::files["EGAHIRES.DRV"].bytes = hex("90 60 6D 90");
+    fake::files["setup.exe"].bytes = std::string("\0EGAHIRES.DRV\0", 14);
+    fake::files["egahires.grb"].bytes = "grb";
+    fake::files["egahires.lgo"].bytes = "lgo";
   }
-}
+  void TearDown() override { EXPECT_EQ(fake::open_handles, 0) << "a file was left open"; }
 
-TEST(RunTest, DrvIsUsedWhenBothArePresent) {
-  Scratch d;
-  d.all_inputs();
-  d.input("EGAHIRES.EXE", hex("60 6D"));
-  const Result r = d.run();
-  EXPECT_EQ(r.out, full_out);
-  EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
-  EXPECT_EQ(d.listing().count("VGAHIRES.EXE"), 0u);
-}
-
-TEST(RunTest, EmptyInputsMakeEmptyOutputs) {
-  Scratch d;
-  for (const std::string& name : input_names) d.input(name, "");
-  const Result r = d.run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nCreating VESA800.DRV from EGAHIRES.DRV:\r\n"
-            "Creating VGASETUP.EXE from SETUP.EXE:\r\n");
-  for (const std::string& name : with(derived, copies)) EXPECT_EQ(d.file(name), "") << name;
-}
-
-TEST(RunTest, ExistingOutputsAreOverwrittenToTheInputsLength) {
-  Scratch d;
-  d.all_inputs();
-  for (const std::string& name : with(derived, copies)) d.put(name, std::string(50000, 'z'));
-  EXPECT_EQ(d.run().status, 0);
-  EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
-  EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa);
-  EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
-  EXPECT_EQ(d.file("vgahires.grb"), grb);
-  EXPECT_EQ(d.file("vesa800.lgo"), lgo);
-}
-
-TEST(RunTest, InputOfExactlyTheImageSize) {
-  Scratch d;
-  d.all_inputs();
-  std::string big(40000, '\x90');
-  big.replace(40000 - 2, 2, hex("60 6D"));
-  d.input("EGAHIRES.DRV", big);
-  const Result r = d.run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, 73), "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nPatching plane size A at 9c3e\r\n");
-  EXPECT_EQ(d.file("VGAHIRES.DRV").size(), 40000u);
-  EXPECT_EQ(d.file("VGAHIRES.DRV").substr(40000 - 2), hex("00 96"));
-}
-
-// Names are matched as DOS matches them, whatever case the directory uses.
-TEST(RunTest, NamesMatchWithoutRegardToCase) {
-  Scratch d;
-  d.input("egahires.drv", driver.ega);
-  d.input("SETUP.EXE", setup.in);
-  d.input("EGAHIRES.GRB", grb);
-  d.input("Egahires.Lgo", lgo);
-  d.put("VGASETUP.EXE", "old");
-  d.put("Vesa800.Drv", "old");
-  const Result r = d.run();
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, full_out);
-  EXPECT_EQ(d.file("VGASETUP.EXE"), setup.out);
-  EXPECT_EQ(d.file("Vesa800.Drv"), driver.vesa);
-  EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
-  EXPECT_EQ(d.listing(), (std::set<std::string>{"egahires.drv", "SETUP.EXE", "EGAHIRES.GRB", "Egahires.Lgo",
-                                                "VGASETUP.EXE", "Vesa800.Drv", "VGAHIRES.DRV", "vgahires.grb",
-                                                "vgahires.lgo", "vesa800.grb", "vesa800.lgo"}));
-}
-
-TEST(RunTest, TheExactNameWinsThenTheFirstInByteOrder) {
-  Scratch d;
-  d.all_inputs();
-  d.input("SETUP.EXE", "");  // the exact name setup.exe is there too
-  d.input("EGAHIRES.DRV", driver.ega);
-  d.input("egahires.DRV", "");  // no exact egahires.grb below: "EGAHIRES.GRB" < "egahires.GRB"
-  d.remove("egahires.grb");
-  d.input("egahires.GRB", "later");
-  d.input("EGAHIRES.GRB", grb);
-  EXPECT_EQ(d.run().status, 0);
-  EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
-  EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
-  EXPECT_EQ(d.file("vgahires.grb"), grb);
-}
-
-TEST(RunTest, StreamsKeepTheirOrderWhenMerged) {
-  Scratch d;
-  d.all_inputs();
-  d.remove("setup.exe");
-  const Result r = d.run({}, true);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, first_lines(22) + "Cannot open SETUP.EXE for read.\r\n");
-}
-
-// One thing wrong with the directory at a time.
-struct Fault {
-  const char* what;
-  std::function<void(Scratch&)> arrange;
-  std::string err;
-  int out_lines;               // leading lines of the complete run's output
-  std::set<std::string> made;  // outputs that exist afterwards
+  static bool exists(const std::string& name) { return fake::files.count(name) != 0; }
+  static const std::string& bytes(const std::string& name) { return fake::files.at(name).bytes; }
 };
 
-void PrintTo(const Fault& c, std::ostream* os) { *os << c.what; }
+const std::string full_out =
+    "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nPatching plane size A at 0001\r\n"
+    "Creating VESA800.DRV from EGAHIRES.DRV:\r\nPatching plane size A at 0001\r\n"
+    "Creating VGASETUP.EXE from SETUP.EXE:\r\nPatching driver name at 0001\r\n";
 
-class FaultTest : public ::testing::TestWithParam<Fault> {};
-
-TEST_P(FaultTest, StopsWithOneMessage) {
-  const Fault& f = GetParam();
-  Scratch d;
-  d.all_inputs();
-  f.arrange(d);
-  const Result r = d.run();
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, f.err);
-  EXPECT_EQ(r.out, first_lines(f.out_lines));
-  std::set<std::string> after = d.listing();
-  for (const std::string& name : with(input_names, {"EGAHIRES.EXE"})) after.erase(name);
-  EXPECT_EQ(after, f.made);
+TEST_F(RunTest, CopyIsByteForByte) {
+  std::string all;
+  for (int i = 0; i < 90001; ++i) all += static_cast<char>(i * 7);  // several blocks, every byte value
+  for (const std::string& contents : {std::string(hex("FF 0D 0A 1A 0D 0D 0A FF")), std::string(), all}) {
+    fake::files["egahires.grb"].bytes = contents;
+    EXPECT_EQ(copy_file("egahires.grb", "vgahires.grb"), 0);
+    EXPECT_EQ(bytes("vgahires.grb"), contents);
+  }
+  EXPECT_EQ(fake::out + fake::err, "");
 }
 
-const int all_lines = 29;
+struct CopyFailure {
+  const char* what;
+  std::function<void()> arrange;
+  const char* err;
+  const char* partial;  // what the copy holds afterwards, where it matters
+};
+
+void PrintTo(const CopyFailure& c, std::ostream* os) { *os << c.what; }
+
+class CopyFailureTest : public RunTest, public ::testing::WithParamInterface<CopyFailure> {};
+
+TEST_P(CopyFailureTest, ReportsOnce) {
+  const CopyFailure& f = GetParam();
+  f.arrange();
+  EXPECT_EQ(copy_file("egahires.grb", "vgahires.grb"), 1);
+  EXPECT_EQ(fake::err, f.err);
+  EXPECT_EQ(fake::out, "");
+  if (f.partial != nullptr) {
+    EXPECT_EQ(bytes("vgahires.grb"), f.partial);
+  }
+  EXPECT_EQ(fake::writes_to_inputs, 0) << "an input was opened for writing";
+}
+
+fake::File with(std::string bytes, void (*change)(fake::File&)) {
+  fake::File f{std::move(bytes)};
+  change(f);
+  return f;
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FaultTest,
+    Cases, CopyFailureTest,
     ::testing::Values(
-        Fault{"no_driver", [](Scratch& d) { d.remove("EGAHIRES.DRV"); },
-              "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
-        Fault{"drv_directory_and_no_exe", [](Scratch& d) { d.directory("EGAHIRES.DRV"); },
-              "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
-        Fault{"no_setup", [](Scratch& d) { d.remove("setup.exe"); },
-              "Cannot open SETUP.EXE for read.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"no_grb", [](Scratch& d) { d.remove("egahires.grb"); }, "Cannot open egahires.grb\r\n",
-              all_lines, derived},
-        Fault{"grb_is_a_directory", [](Scratch& d) { d.directory("egahires.grb"); },
-              "Cannot open egahires.grb\r\n", all_lines, derived},
-        Fault{"no_lgo", [](Scratch& d) { d.remove("egahires.lgo"); }, "Cannot open egahires.lgo\r\n",
-              all_lines, with(derived, {"vgahires.grb"})},
-        Fault{"driver_larger_than_the_image", [](Scratch& d) { d.input("EGAHIRES.DRV", std::string(40001, 'x')); },
-              "EGAHIRES.DRV is larger than 40000 bytes.\r\n", 0, {}},
-        Fault{"setup_larger_than_the_image", [](Scratch& d) { d.input("setup.exe", std::string(65536, 'x')); },
-              "SETUP.EXE is larger than 40000 bytes.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"driver_read_error", [](Scratch& d) { d.link("EGAHIRES.DRV", "/proc/self/mem"); },
-              "Could not read EGAHIRES.DRV.\r\n", 0, {}},
-        Fault{"setup_read_error", [](Scratch& d) { d.link("setup.exe", "/proc/self/mem"); },
-              "Could not read SETUP.EXE.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"companion_read_error", [](Scratch& d) { d.link("egahires.lgo", "/proc/self/mem"); },
-              "Could not read egahires.lgo.\r\n", all_lines, with(derived, {"vgahires.grb", "vgahires.lgo"})},
-        Fault{"driver_disk_full", [](Scratch& d) { d.link("VGAHIRES.DRV", "/dev/full"); },
-              "Could not write to VGAHIRES.DRV.\r\n", 9, {"VGAHIRES.DRV"}},
-        Fault{"setup_disk_full", [](Scratch& d) { d.link("vgasetup.exe", "/dev/full"); },
-              "Could not write to VGASETUP.EXE.\r\n", all_lines, derived},
-        Fault{"copy_disk_full", [](Scratch& d) { d.link("vesa800.lgo", "/dev/full"); },
-              "Could not write to vesa800.lgo.\r\n", all_lines, with(derived, copies)},
-        Fault{"driver_output_is_a_directory", [](Scratch& d) { d.directory("VESA800.DRV"); },
-              "Cannot open VESA800.DRV for write.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
-        Fault{"setup_output_is_a_directory", [](Scratch& d) { d.directory("vgasetup.exe"); },
-              "Cannot open VGASETUP.EXE for write.\r\n", all_lines, derived},
-        Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
-              "Cannot open vgahires.grb\r\n", all_lines, with(derived, {"vgahires.grb"})}),
+        CopyFailure{"source_missing", [] { fake::files.erase("egahires.grb"); }, "Cannot open egahires.grb\r\n",
+                    nullptr},
+        CopyFailure{"source_is_a_directory", [] { fake::files["egahires.grb"] = fake::File{"", true}; },
+                    "Cannot open egahires.grb\r\n", nullptr},
+        CopyFailure{"destination_uncreatable", [] { fake::files["vgahires.grb"] = fake::File{"", true}; },
+                    "Cannot open vgahires.grb\r\n", nullptr},
+        CopyFailure{"read_error",
+                    [] { fake::files["egahires.grb"] = with("0123456789abc", [](fake::File& f) { f.read_fails_at = 10; }); },
+                    "Could not read egahires.grb.\r\n", "0123456789"},
+        CopyFailure{"disk_full", [] { fake::files["vgahires.grb"] = with("", [](fake::File& f) { f.disk_space = 1; }); },
+                    "Could not write to vgahires.grb.\r\n", "g"},
+        CopyFailure{"close_fails", [] { fake::files["vgahires.grb"] = with("", [](fake::File& f) { f.close_fails = true; }); },
+                    "Could not write to vgahires.grb.\r\n", "grb"},
+        CopyFailure{"destination_is_the_source",
+                    [] {
+                      fake::files["egahires.grb"].inode = 3;
+                      fake::files["vgahires.grb"] = fake::files["egahires.grb"];
+                    },
+                    "vgahires.grb is the same file as egahires.grb.\r\n", "grb"},
+        CopyFailure{"destination_is_the_setup_program",
+                    [] {
+                      fake::files["setup.exe"].inode = 3;
+                      fake::files["vgahires.grb"] = fake::files["setup.exe"];
+                    },
+                    "vgahires.grb is the same file as SETUP.EXE.\r\n", nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(RunTest, EachDriverIsDerivedFromTheFileOnDisk) {
+  EXPECT_EQ(run_all(), 0);
+  EXPECT_EQ(fake::out, full_out);
+  EXPECT_EQ(fake::err, "");
+  EXPECT_EQ(bytes("VESA800.DRV"), hex("90 60 EA 90"));
+  EXPECT_EQ(bytes("vgasetup.exe"), std::string("\0VGAHIRES.DRV\0", 14));
+  for (const char* copy : {"vgahires.grb", "vesa800.grb"}) EXPECT_EQ(bytes(copy), "grb");
+  for (const char* copy : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(bytes(copy), "lgo");
+  EXPECT_EQ(fake::files.size(), 11u);
+}
+
+struct Stop {
+  const char* missing;
+  const char* err;
+  std::size_t files_after;  // four inputs less the missing one, plus outputs made
+};
+
+void PrintTo(const Stop& c, std::ostream* os) { *os << c.missing; }
+
+class RunStopTest : public RunTest, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(RunStopTest, StopsAtTheFirstFailure) {
+  const Stop& s = GetParam();
+  fake::files.erase(s.missing);
+  EXPECT_EQ(run_all(), 1);
+  EXPECT_EQ(fake::err, s.err);
+  EXPECT_EQ(fake::files.size(), s.files_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunStopTest,
+    ::testing::Values(Stop{"EGAHIRES.DRV", "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 3},
+                      Stop{"setup.exe", "Cannot open SETUP.EXE for read.\r\n", 3 + 2},
+                      Stop{"egahires.grb", "Cannot open egahires.grb\r\n", 3 + 3},
+                      Stop{"egahires.lgo", "Cannot open egahires.lgo\r\n", 3 + 4}),
+    [](const auto& info) {
+      std::string name = info.param.missing;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+// The report is lost, the files are not: every job runs, then the loss is
+// owned up to, after the message of a job that failed.
+TEST_F(RunTest, LostOutputFailsTheRunAfterTheJobs) {
+  fake::out_fails = true;
+  EXPECT_EQ(run_all(), 1);
+  EXPECT_EQ(fake::err, "Could not write to standard output.\r\n");
+  EXPECT_EQ(fake::files.size(), 11u);
+  EXPECT_EQ(bytes("vesa800.lgo"), "lgo");
+}
+
+TEST_F(RunTest, LostOutputIsSaidAfterAFailedJob) {
+  fake::out_fails = true;
+  fake::files.erase("egahires.lgo");
+  EXPECT_EQ(run_all(), 1);
+  EXPECT_EQ(fake::err, "Cannot open egahires.lgo\r\nCould not write to standard output.\r\n");
+}
 
 }  // namespace

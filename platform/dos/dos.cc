@@ -9,6 +9,9 @@ constexpr u16 stdout_handle = 1;
 constexpr u16 stderr_handle = 2;
 }  // namespace
 
+// DOS starts a program with its standard handles open.
+void start() {}
+
 Handle open_for_read(const char* name) {
   const dos::Result r = dos::open(name, 0);
   return r.failed ? no_file : r.ax;
@@ -18,6 +21,9 @@ Handle create_for_write(const char* name) {
   const dos::Result r = dos::create(name);
   return r.failed ? no_file : r.ax;
 }
+
+// DOS has no links, so an output name never stands for an input's file.
+bool same_file(const char*, const char*) { return false; }
 
 int read(Handle file, u8* bytes, u16 count) {
   const dos::Result r = dos::read(static_cast<u16>(file), bytes, count);
@@ -32,9 +38,11 @@ bool write(Handle file, const u8* bytes, u16 count) {
 
 bool close(Handle file) { return !dos::close(static_cast<u16>(file)).failed; }
 
-void write_console(Stream stream, const char* bytes, u16 count) {
-  if (count == 0) return;
-  dos::write(stream == Stream::out ? stdout_handle : stderr_handle, bytes, count);
+// A short count is a full disk under a redirected stream.
+bool write_console(Stream stream, const char* bytes, u16 count) {
+  if (count == 0) return true;
+  const dos::Result r = dos::write(stream == Stream::out ? stdout_handle : stderr_handle, bytes, count);
+  return !r.failed && r.ax == count;
 }
 
 void exit(int status) { dos::exit(static_cast<u8>(status)); }

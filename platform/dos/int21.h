@@ -2,7 +2,7 @@
 // flag reports failure; AX then holds the DOS error code.
 #pragma once
 
-#include "platform/platform.h"
+#include "common/types.h"
 
 namespace dos {
 

@@ -1,5 +1,6 @@
-// The block moves that GCC may call on its own, which a C library would
-// otherwise supply. String instructions keep them small.
+// The memory primitives that the compiler and the core may call, which a C
+// library would otherwise supply. String instructions keep them small and,
+// on a 386, quick: one instruction a byte.
 using size_t = decltype(sizeof 0);
 
 extern "C" {
@@ -18,9 +19,13 @@ void* memmove(void* to, const void* from, size_t n) {
   return to;
 }
 
+// Four bytes a store, then the rest one at a time.
 void* memset(void* to, int value, size_t n) {
   void* d = to;
-  asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(value) : "memory");
+  const unsigned long fill = 0x01010101ul * static_cast<unsigned char>(value);
+  size_t words = n / 4, rest = n % 4;
+  asm volatile("rep stosl" : "+D"(d), "+c"(words) : "a"(fill) : "memory");
+  asm volatile("rep stosb" : "+D"(d), "+c"(rest) : "a"(fill) : "memory");
   return to;
 }
 
@@ -30,6 +35,15 @@ int memcmp(const void* a, const void* b, size_t n) {
   for (; n != 0; --n, ++x, ++y)
     if (*x != *y) return *x - *y;
   return 0;
+}
+
+// REPNE SCASB stops one past the first equal byte, with ZF set.
+void* memchr(const void* s, int value, size_t n) {
+  if (n == 0) return nullptr;
+  const unsigned char* p = static_cast<const unsigned char*>(s);
+  bool found;
+  asm volatile("repne scasb" : "+D"(p), "+c"(n), "=@ccz"(found) : "a"(value) : "memory");
+  return found ? const_cast<unsigned char*>(p - 1) : nullptr;
 }
 
 }  // extern "C"

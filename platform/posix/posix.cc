@@ -11,6 +11,22 @@
 
 namespace platform {
 
+namespace {
+// Standard output was closed when the program started: nothing written to
+// it can arrive.
+bool out_closed = false;
+}  // namespace
+
+void start() {
+  // A closed standard stream would hand its descriptor to the first file
+  // opened, and a report would land in that file. /dev/null holds it.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) out_closed = true;
+    if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) ::_exit(1);
+  }
+}
+
 Handle open_for_read(const char* name) {
   posix::NameBuffer found;
   const int fd = ::open(posix::resolve_name(name, found), O_RDONLY | O_CLOEXEC);
@@ -26,9 +42,20 @@ Handle open_for_read(const char* name) {
 
 Handle create_for_write(const char* name) {
   posix::NameBuffer found;
-  const int fd = ::open(posix::resolve_name(name, found),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const char* path = posix::resolve_name(name, found);
+  int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+  // Only a name that stands for nothing is created; O_EXCL also refuses a
+  // link to nothing, which would otherwise make a file somewhere else.
+  if (fd < 0 && errno == ENOENT) fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   return fd < 0 ? no_file : fd;
+}
+
+bool same_file(const char* a, const char* b) {
+  posix::NameBuffer found_a, found_b;
+  struct stat sa, sb;
+  if (stat(posix::resolve_name(a, found_a), &sa) != 0) return false;
+  if (stat(posix::resolve_name(b, found_b), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 int read(Handle file, u8* bytes, u16 count) {
@@ -39,9 +66,11 @@ int read(Handle file, u8* bytes, u16 count) {
   }
 }
 
-bool write(Handle file, const u8* bytes, u16 count) {
+namespace {
+bool write_all(int fd, const void* data, u16 count) {
+  const char* bytes = static_cast<const char*>(data);
   while (count != 0) {
-    const ssize_t put = ::write(file, bytes, count);
+    const ssize_t put = ::write(fd, bytes, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     bytes += put;
@@ -49,21 +78,18 @@ bool write(Handle file, const u8* bytes, u16 count) {
   }
   return true;
 }
+}  // namespace
+
+bool write(Handle file, const u8* bytes, u16 count) { return write_all(file, bytes, count); }
 
 bool close(Handle file) {
   // fsync is not asked for: a full disk shows at write, as on DOS.
   return ::close(file) == 0;
 }
 
-void write_console(Stream stream, const char* bytes, u16 count) {
-  const int fd = stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO;
-  while (count != 0) {
-    const ssize_t put = ::write(fd, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // a console that cannot take it loses the text only
-    bytes += put;
-    count = static_cast<u16>(count - put);
-  }
+bool write_console(Stream stream, const char* bytes, u16 count) {
+  if (stream == Stream::out) return !out_closed && write_all(STDOUT_FILENO, bytes, count);
+  return write_all(STDERR_FILENO, bytes, count);
 }
 
 void exit(int status) { ::_exit(status); }

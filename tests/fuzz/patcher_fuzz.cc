@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "patch/image.h"
+#include "patch/patcher.h"
 #include "patchsets/patchsets.h"
+#include "tests/console_only_platform.h"
+#include "tests/plain_scan.h"
 
 namespace {
-
-std::string console;
 
 WorkingImage image;
 
@@ -28,40 +28,7 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-struct Window {
-  std::size_t offset, n;
-};
-
-// The scan as the rule states it: every offset in order, no shortcuts. It
-// returns the report lines and notes the window of each match.
-std::string reference(std::vector<u8>& bytes, const PatchSet& set, std::vector<Window>& windows) {
-  std::string report;
-  for (u16 e = 0; e < set.count; ++e) {
-    const PatchEntry& entry = set.entries[e];
-    for (std::size_t i = 0; i + entry.n <= bytes.size(); ++i) {
-      if (std::memcmp(&bytes[i], entry.pattern, entry.n) != 0) continue;
-      char line[64];
-      std::snprintf(line, sizeof line, "Patching %s at %04zx\r\n", entry.label, i);
-      report += line;
-      windows.push_back({i, entry.n});
-      std::memcpy(&bytes[i], entry.replacement, entry.n);
-    }
-  }
-  return report;
-}
-
 }  // namespace
-
-namespace platform {
-// Patching touches no file; only its reports reach the console.
-Handle open_for_read(const char*) { std::abort(); }
-Handle create_for_write(const char*) { std::abort(); }
-int read(Handle, u8*, u16) { std::abort(); }
-bool write(Handle, const u8*, u16) { std::abort(); }
-bool close(Handle) { std::abort(); }
-void write_console(Stream, const char* bytes, u16 count) { console.append(bytes, count); }
-void exit(int) { std::abort(); }
-}  // namespace platform
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -72,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(image.bytes, 0, sizeof image.bytes);
   std::copy(input.begin(), input.end(), image.bytes);
   image.length = static_cast<u16>(input.size());
-  console.clear();
+  console_text.clear();
   ASAN_POISON_MEMORY_REGION(image.bytes + image.length, image_capacity - image.length);
   apply_patch_set(image, set);
   ASAN_UNPOISON_MEMORY_REGION(image.bytes + image.length, image_capacity - image.length);
@@ -81,15 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (std::size_t i = image.length; i < image_capacity; ++i) check(image.bytes[i] == 0, "a byte past the end changed");
 
   std::vector<u8> expected = input;
-  std::vector<Window> windows;
-  check(console == reference(expected, set, windows), "the reports differ from a plain scan");
+  std::string report;
+  std::vector<ChangedRange> changed;
+  plain_scan(expected.data(), expected.size(), set, &report, &changed);
+  check(console_text == report, "the reports differ from a plain scan");
   check(std::equal(expected.begin(), expected.end(), image.bytes), "the bytes differ from a plain scan");
 
-  // Each report line stands for one window, so a change outside all of
-  // them is a change that no report owns up to.
+  // Each report line stands for one changed range, so a change outside all
+  // of them is a change that no report owns up to.
   std::vector<bool> covered(input.size(), false);
-  for (const Window& w : windows)
-    for (std::size_t i = w.offset; i < w.offset + w.n; ++i) covered[i] = true;
+  for (const ChangedRange& r : changed)
+    for (std::size_t i = r.offset; i < r.offset + r.n; ++i) covered[i] = true;
   for (std::size_t i = 0; i < input.size(); ++i)
     check(covered[i] || image.bytes[i] == input[i], "a byte changed outside every reported match");
   return 0;

@@ -1,7 +1,9 @@
-#include "platform/console.h"
+#include "common/console.h"
 
 namespace console {
 namespace {
+
+bool lost = false;
 
 // Collects one message and hands it to the stream in as few writes as
 // possible; a message longer than the buffer goes out in pieces, in order.
@@ -17,7 +19,9 @@ struct Line {
     text[used++] = c;
   }
   void flush() {
-    if (used != 0) platform::write_console(stream, text, used);
+    if (used != 0 && !platform::write_console(stream, text, used) &&
+        stream == platform::Stream::out)
+      lost = true;
     used = 0;
   }
 };
@@ -57,5 +61,9 @@ void say(platform::Stream stream, const char* format, const char* first,
   }
   line.flush();
 }
+
+bool output_lost() { return lost; }
+
+void reset() { lost = false; }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 // reaches the stream whole before the call returns.
 #pragma once
 
+#include "common/types.h"
 #include "platform/platform.h"
 
 namespace console {
@@ -20,5 +21,12 @@ inline void err(const char* format, const char* first = nullptr,
                 const char* second = nullptr) {
   say(platform::Stream::err, format, first, second);
 }
+
+// True once any text meant for standard output could not be written. A
+// failing standard error is not remembered: there is nowhere to say so.
+bool output_lost();
+
+// Forgets a lost output; for a test that runs the program more than once.
+void reset();
 
 }  // namespace console

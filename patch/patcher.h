@@ -1,0 +1,12 @@
+// The pattern patcher: a plain sliding search over the image.
+#pragma once
+
+#include "patch/image.h"
+#include "patch/rules.h"
+
+// Rewrites every offset where the pattern stands, overlaps included,
+// reporting each match with a "Patching" line before replacing it.
+void apply_patch(WorkingImage& image, const PatchEntry& entry);
+
+// Applies the entries one after the other, in table order.
+void apply_patch_set(WorkingImage& image, const PatchSet& set);
