@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,9 +120,12 @@ inline std::string first_lines(int n) {
 }
 
 struct Result {
-  int status = -1;
+  int status = -1;  // -1 when a signal ended the program
+  int signal = 0;
   std::string out, err;
 };
+
+enum class Stdout { file, merged, dev_full, closed, broken_pipe, broken_pipe_default };
 
 inline std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -158,6 +163,10 @@ class Scratch {
     remove(name);
     fs::create_symlink(target, dir_ / name);
   }
+  void hard_link(const std::string& name, const std::string& target) {
+    remove(name);
+    fs::create_hard_link(dir_ / target, dir_ / name);
+  }
   void directory(const std::string& name) {
     remove(name);
     fs::create_directory(dir_ / name);
@@ -176,30 +185,56 @@ class Scratch {
     return names;
   }
 
-  // Runs the POSIX program, at HIRESGEN, here; with merged, both streams go to one file in the
-  // order written and come back in out.
-  Result run(std::vector<std::string> args = {}, bool merged = false) const {
+  // Runs the POSIX program, at HIRESGEN, here, with standard output as
+  // stdout says: a file of its own, the file of standard error (both come
+  // back in out, in the order written), /dev/full, closed, or a pipe whose
+  // reader has gone, with SIGPIPE ignored or left to its default.
+  Result run(std::vector<std::string> args = {}, Stdout stdout_is = Stdout::file,
+             bool stdin_closed = false) const {
     const std::string out_path = dir_.string() + ".out", err_path = dir_.string() + ".err";
+    int pipe_ends[2] = {-1, -1};
+    if ((stdout_is == Stdout::broken_pipe || stdout_is == Stdout::broken_pipe_default) && pipe(pipe_ends) != 0)
+      std::abort();
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
       std::FILE* out = std::fopen(out_path.c_str(), "wb");
+      const bool merged = stdout_is == Stdout::merged;
       std::FILE* err = merged ? out : std::fopen(err_path.c_str(), "wb");
       if (out == nullptr || err == nullptr) _exit(127);
-      dup2(fileno(out), 1);
       dup2(fileno(err), 2);
+      switch (stdout_is) {
+        case Stdout::file:
+        case Stdout::merged: dup2(fileno(out), 1); break;
+        case Stdout::dev_full: dup2(open("/dev/full", O_WRONLY), 1); break;
+        case Stdout::closed: close(1); break;
+        case Stdout::broken_pipe: signal(SIGPIPE, SIG_IGN); [[fallthrough]];
+        case Stdout::broken_pipe_default:
+          dup2(pipe_ends[1], 1);
+          close(pipe_ends[0]);
+          close(pipe_ends[1]);
+          break;
+      }
+      if (stdin_closed) close(0);
+      // Only the standard streams go with the program.
+      for (int fd = 3; fd < 64; ++fd) close(fd);
       std::vector<char*> argv{const_cast<char*>(HIRESGEN)};
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(HIRESGEN, argv.data());
       _exit(127);
     }
+    if (pipe_ends[0] >= 0) {
+      close(pipe_ends[0]);  // the reader is gone before the program writes
+      close(pipe_ends[1]);
+    }
     Result r;
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     r.out = read_file(out_path);
-    if (!merged) r.err = read_file(err_path);
+    if (stdout_is != Stdout::merged) r.err = read_file(err_path);
     fs::remove(out_path);
     fs::remove(err_path);
     return r;

@@ -3,8 +3,10 @@
 // out here, apart from the program's own tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 
 #include "tests/fixtures.h"
@@ -158,7 +160,7 @@ TEST(ProgramTest, StreamsKeepTheirOrderWhenMerged) {
   Scratch d;
   d.all_inputs();
   d.remove("setup.exe");
-  const Result r = d.run({}, true);
+  const Result r = d.run({}, Stdout::merged);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, first_lines(22) + "Cannot open SETUP.EXE for read.\r\n");
 }
@@ -230,5 +232,195 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
               "Cannot open vgahires.grb\r\n", all_lines, with(derived, {"vgahires.grb"})}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// An output name that stands for an input's file, through a hard or a
+// symbolic link, is refused before anything is written; Scratch checks
+// that every input is as it was.
+struct SameFile {
+  std::string name;
+  std::string output, output_shown;
+  std::string input, input_shown;
+  bool symbolic;
+};
+
+void PrintTo(const SameFile& c, std::ostream* os) { *os << c.name; }
+
+// Outputs by the lines printed before their job creates them and the
+// outputs made before them.
+struct OutputKind {
+  const char* name;
+  const char* shown;
+  int out_lines;
+  std::set<std::string> made_before;
+};
+
+const OutputKind output_kinds[] = {
+    {"VGAHIRES.DRV", "VGAHIRES.DRV", 9, {}},
+    {"vgasetup.exe", "VGASETUP.EXE", 29, {"VGAHIRES.DRV", "VESA800.DRV"}},
+    {"vesa800.lgo", "vesa800.lgo", 29, with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"})},
+};
+
+std::vector<SameFile> same_file_cases() {
+  const std::pair<const char*, const char*> inputs[] = {
+      {"EGAHIRES.DRV", "EGAHIRES.DRV"}, {"setup.exe", "SETUP.EXE"}, {"egahires.grb", "egahires.grb"},
+      {"EGAHIRES.EXE", "EGAHIRES.EXE"},  // not read: the .DRV is there
+  };
+  std::vector<SameFile> cases;
+  for (const OutputKind& o : output_kinds)
+    for (const auto& [input, shown] : inputs)
+      for (const bool symbolic : {false, true}) {
+        std::string name = std::string(o.name) + "_" + input + (symbolic ? "_symbolic" : "_hard");
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        cases.push_back({name, o.name, o.shown, input, shown, symbolic});
+      }
+  return cases;
+}
+
+class SameFileTest : public ::testing::TestWithParam<SameFile> {};
+
+TEST_P(SameFileTest, OutputThatIsAnInputIsRefused) {
+  const SameFile& c = GetParam();
+  const OutputKind& kind = *std::find_if(std::begin(output_kinds), std::end(output_kinds),
+                                         [&](const OutputKind& k) { return c.output == k.name; });
+  Scratch d;
+  d.all_inputs();
+  d.input("EGAHIRES.EXE", "an unread driver");
+  if (c.symbolic) {
+    d.link(c.output, c.input.c_str());
+  } else {
+    d.hard_link(c.output, c.input);
+  }
+  const Result r = d.run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, c.output_shown + " is the same file as " + c.input_shown + ".\r\n");
+  EXPECT_EQ(r.out, first_lines(kind.out_lines));
+  std::set<std::string> made = d.listing();
+  for (const std::string& name : with(input_names, {"EGAHIRES.EXE"})) made.erase(name);
+  EXPECT_EQ(made, with(kind.made_before, {c.output}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameFileTest, ::testing::ValuesIn(same_file_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A link to nothing is not written through: otherwise VGAHIRES.EXE linked
+// to EGAHIRES.DRV would make an EGA driver that the VESA job then reads.
+TEST(ProgramTest, LinkToNothingIsNotWrittenThrough) {
+  struct Row {
+    const char* link;
+    const char* target;
+    bool exe_only;
+    std::string err;
+    int out_lines;
+  };
+  const Row rows[] = {
+      {"VGAHIRES.DRV", "nowhere/VGAHIRES.DRV", false, "Cannot open VGAHIRES.DRV for write.\r\n", 9},
+      {"VGAHIRES.EXE", "EGAHIRES.DRV", true, "Cannot open VGAHIRES.EXE for write.\r\n", 9},
+      {"vgahires.grb", "gone.grb", false, "Cannot open vgahires.grb\r\n", 29},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    if (row.exe_only) {
+      d.remove("EGAHIRES.DRV");
+      d.input("EGAHIRES.EXE", driver.ega);
+    }
+    d.link(row.link, row.target);
+    const Result r = d.run();
+    EXPECT_EQ(r.status, 1) << row.link;
+    EXPECT_EQ(r.err, row.err);
+    std::string out = first_lines(row.out_lines);
+    if (row.exe_only) out.replace(out.find("VGAHIRES.DRV from EGAHIRES.DRV"), 30, "VGAHIRES.EXE from EGAHIRES.EXE");
+    EXPECT_EQ(r.out, out);
+    EXPECT_FALSE(fs::exists(d.path() / row.target)) << "the link was written through";
+    EXPECT_FALSE(fs::exists(d.path() / row.link)) << "the link now leads somewhere";
+  }
+}
+
+// Run, let a de-duplicator hard-link each copy to its source, run again:
+// the second run refuses, and Scratch finds the companion files intact.
+TEST(ProgramTest, CopiesLinkedToTheirSourcesAfterARun) {
+  Scratch d;
+  d.all_inputs();
+  ASSERT_EQ(d.run().status, 0);
+  for (const char* copy : {"vgahires.grb", "vesa800.grb"}) d.hard_link(copy, "egahires.grb");
+  for (const char* copy : {"vgahires.lgo", "vesa800.lgo"}) d.hard_link(copy, "egahires.lgo");
+  const Result r = d.run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vgahires.grb is the same file as egahires.grb.\r\n");
+  EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa);
+  EXPECT_EQ(d.file("vesa800.lgo"), lgo);
+}
+
+// A standard output that takes nothing loses the report, never a file.
+TEST(ProgramTest, LostStandardOutputFailsTheRunAfterEveryFile) {
+  struct Row {
+    const char* what;
+    Stdout out;
+    bool stdin_closed;
+  };
+  const Row rows[] = {
+      {"/dev/full", Stdout::dev_full, false},
+      {"closed", Stdout::closed, false},
+      {"closed with standard input", Stdout::closed, true},
+      {"a pipe with no reader, SIGPIPE ignored", Stdout::broken_pipe, false},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    const Result r = d.run({}, row.out, row.stdin_closed);
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, "Could not write to standard output.\r\n") << row.what;
+    EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga) << row.what;
+    EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa) << row.what;
+    EXPECT_EQ(d.file("vgasetup.exe"), setup.out) << row.what;
+    for (const char* name : {"vgahires.grb", "vesa800.grb"}) EXPECT_EQ(d.file(name), grb) << row.what;
+    for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(d.file(name), lgo) << row.what;
+  }
+}
+
+TEST(ProgramTest, PipeWithNoReaderEndsTheRunBySigpipe) {
+  Scratch d;
+  d.all_inputs();
+  const Result r = d.run({}, Stdout::broken_pipe_default);
+  EXPECT_EQ(r.signal, SIGPIPE);
+  EXPECT_EQ(d.listing().count("VESA800.DRV"), 0u) << "the run went on after its first line";
+}
+
+// A closed standard stream gives its descriptor to no file. The copy to
+// vgahires.grb, a FIFO, waits for a reader with its source open; then the
+// three standard descriptors are looked at.
+TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
+  Scratch d;
+  d.all_inputs();
+  ASSERT_EQ(mkfifo((d.path() / "vgahires.grb").c_str(), 0600), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(d.path().c_str()) != 0) _exit(127);
+    for (int fd = 0; fd < 64; ++fd) close(fd);
+    execl(HIRESGEN, HIRESGEN, nullptr);
+    _exit(127);
+  }
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+  auto target = [&](int fd) {
+    std::error_code ec;
+    return fs::read_symlink(fds + std::to_string(fd), ec).string();
+  };
+  bool source_open = false;
+  for (int tries = 0; tries < 1000 && !source_open; ++tries) {
+    for (int fd = 0; fd < 8; ++fd) source_open = source_open || target(fd).find("egahires.grb") != std::string::npos;
+    if (!source_open) usleep(5000);
+  }
+  EXPECT_TRUE(source_open) << "the copy never opened its source";
+  for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(target(fd), "/dev/null") << "descriptor " << fd;
+  const int reader = open((d.path() / "vgahires.grb").c_str(), O_RDONLY);
+  char buffer[64];
+  while (read(reader, buffer, sizeof buffer) > 0) {
+  }
+  close(reader);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  EXPECT_EQ(WEXITSTATUS(wstatus), 1) << "standard output was closed";
+  EXPECT_EQ(d.file("vesa800.lgo"), lgo);
+}
 
 }  // namespace
