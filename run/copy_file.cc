@@ -15,12 +15,15 @@ int copy_file(const char* source, const char* destination) {
     platform::close(from);
     return status::failed;
   }
-  // The conversion jobs are done, so their image is free to be the block.
+  // The conversion jobs are done, so their image is free to be the block;
+  // a whole number of pages of it moves faster than all of it.
+  constexpr u16 block_size = 32768;
+  static_assert(block_size <= image_capacity, "the block is part of the image");
   u8* const block = working_image.bytes;
   bool read_failed = false;
   bool write_failed = false;
   for (;;) {
-    const int got = platform::read(from, block, image_capacity);
+    const int got = platform::read(from, block, block_size);
     if (got <= 0) {
       read_failed = got < 0;
       break;
