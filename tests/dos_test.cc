@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "tests/fixtures.h"
@@ -34,15 +36,22 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 
 // One run of hiresgen.com in DOSBox. The drive line mounts the directory
 // to run in as the drive named; the program and its output sit on D:.
-Result run_dos(const std::string& mount, const std::string& drive) {
+// before and after are DOS commands run on lines of their own around it;
+// after writes NEXT.TXT on D: once they have all run.
+Result run_dos(const std::string& mount, const std::string& drive, const std::vector<std::string>& before = {},
+               const std::vector<std::string>& after = {}, std::string* next = nullptr) {
   Scratch tool;
   fs::copy_file(HIRESGEN_COM, tool.path() / "HIRESGEN.COM");
   const std::string t = tool.path().string();
-  const std::string command =
-      "cd " + t + " && HOME=" + t + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " +
-      DOSBOX_CONF + " -c 'mount d " + t + "' -c '" + mount + "' -c '" + drive +
-      ":' -c 'D:\\HIRESGEN.COM > D:\\OUT.TXT' -c 'IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT' -c exit >" + t +
-      "/dosbox.log 2>&1";
+  std::string lines;
+  for (const std::string& line : before) lines += " -c '" + line + "'";
+  lines += " -c 'D:\\HIRESGEN.COM > D:\\OUT.TXT' -c 'IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT'";
+  for (const std::string& line : after) lines += " -c '" + line + "'";
+  if (next != nullptr) lines += " -c 'ECHO next > D:\\NEXT.TXT'";
+  const std::string command = "cd " + t + " && HOME=" + t +
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " + DOSBOX_CONF +
+                              " -c 'mount d " + t + "' -c '" + mount + "' -c '" + drive + ":'" + lines +
+                              " -c exit >" + t + "/dosbox.log 2>&1";
   Result r;
   if (std::system(command.c_str()) != 0 || !fs::exists(tool.path() / "RC.TXT")) {
     ADD_FAILURE() << "DOSBox did not run the program:\n" << read_file(tool.path() / "dosbox.log");
@@ -52,6 +61,7 @@ Result run_dos(const std::string& mount, const std::string& drive) {
   // status of 1 or more writes into it.
   r.status = read_file(tool.path() / "RC.TXT").rfind("1", 0) == 0 ? 1 : 0;
   r.out = read_file(tool.path() / "OUT.TXT");
+  if (next != nullptr) *next = read_file(tool.path() / "NEXT.TXT");
   return r;
 }
 
@@ -124,6 +134,21 @@ INSTANTIATE_TEST_SUITE_P(
                d.directory("VESA800.DRV");
              }}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// DOSBox's own DOS with less than 64 KiB left: LOADFIX holds the rest, on
+// a line of its own, since a program run through LOADFIX reports no
+// ERRORLEVEL. The program refuses, makes nothing, and DOS goes on.
+TEST_F(DosTest, TooLittleMemoryIsRefused) {
+  Scratch dir;
+  dir.all_inputs();
+  const std::set<std::string> before = dir.listing();
+  std::string next;
+  const Result got = run_dos("mount c " + dir.path().string(), "C", {"LOADFIX -580"}, {"LOADFIX -F"}, &next);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(dir.listing(), before);
+  EXPECT_EQ(next.substr(0, 4), "next") << "DOSBox did not run the next command";
+}
 
 // A real full disk: a floppy image with too little room for the VGA driver.
 TEST_F(DosTest, FullDiskFailsTheWrite) {

@@ -7,13 +7,14 @@ ENTRY(_start)
 SECTIONS
 {
   . = 0x100;
-  .text   : { *(.text.start) *(.text .text.*) }
+  .text   : { KEEP(*(.text.start)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data   : { *(.data .data.*) }
   .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
-  .bss (NOLOAD) : {
+  .bss (NOLOAD) : ALIGN(4) {
     __bss_start = .;
     *(.bss .bss.*) *(COMMON)
+    . = ALIGN(4);
     __bss_end = .;
   }
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }

@@ -1,17 +1,33 @@
 # build/hiresgen.com: the conversion core, run/main.cc and the DOS platform,
-# compiled for 16-bit real mode and linked at 100h with no C library.
+# compiled for 16-bit real mode and linked at 100h with no C library. Where
+# the toolchain cannot make it, the build goes on without it and says why.
 include(CheckCXXSourceCompiles)
+include(CheckLinkerFlag)
 
+set(dos_dir ${PROJECT_SOURCE_DIR}/platform/dos)
 set(HIRESGEN_DOS_FLAGS -m16 -march=i386 -Os -fno-pie -fno-pic -fno-stack-protector
-    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics)
+    -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
+    -ffunction-sections -fdata-sections)
 set(HIRESGEN_COM_LIMIT 8192)
+set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
+    -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
 
-set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding")
-set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-check_cxx_source_compiles("int f(int x) { bool c; asm(\"clc\" : \"=@ccc\"(c)); return x + c; }"
-                          HIRESGEN_CAN_TARGET_DOS)
+# The probe compiles and links a program as the real one is made.
+set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -fno-pie -nostdlib -static -Wl,-T,${dos_dir}/com.ld")
+set(CMAKE_REQUIRED_QUIET ON)
+check_cxx_source_compiles([[
+  extern "C" void _start() { bool c; asm volatile("clc" : "=@ccc"(c)); if (c) asm volatile("hlt"); }
+]] HIRESGEN_CAN_TARGET_DOS)
+if(HIRESGEN_CAN_TARGET_DOS)
+  # binutils before 2.39 knows no such option, and needs none.
+  check_linker_flag(CXX -Wl,--no-warn-rwx-segments HIRESGEN_LD_NO_RWX_WARNING)
+  if(HIRESGEN_LD_NO_RWX_WARNING)
+    list(APPEND dos_link_options -Wl,--no-warn-rwx-segments)
+  endif()
+endif()
 unset(CMAKE_REQUIRED_FLAGS)
-unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+unset(CMAKE_REQUIRED_QUIET)
+
 if(CMAKE_OBJCOPY)
   set(HIRESGEN_OBJCOPY ${CMAKE_OBJCOPY})
 else()
@@ -22,11 +38,14 @@ if(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
   option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" ON)
 else()
   option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" OFF)
-  message(STATUS "The compiler cannot target 16-bit DOS: build/hiresgen.com is not built")
+  if(NOT HIRESGEN_CAN_TARGET_DOS)
+    message(STATUS "The compiler cannot compile and link 16-bit DOS code: build/hiresgen.com is not built")
+  else()
+    message(STATUS "No objcopy: build/hiresgen.com is not built")
+  endif()
 endif()
 
 if(HIRESGEN_DOS)
-  set(dos_dir ${PROJECT_SOURCE_DIR}/platform/dos)
   add_executable(hiresgen_dos
     ${HIRESGEN_CORE_SOURCES}
     run/main.cc
@@ -37,9 +56,7 @@ if(HIRESGEN_DOS)
                         LINK_DEPENDS ${dos_dir}/com.ld)
   target_include_directories(hiresgen_dos PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(hiresgen_dos PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS})
-  target_link_options(hiresgen_dos PRIVATE -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
-    -Wl,--build-id=none -Wl,-z,noexecstack -Wl,--no-warn-rwx-segments
-    -Wl,-T,${dos_dir}/com.ld -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
+  target_link_options(hiresgen_dos PRIVATE ${dos_link_options} -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
 
   set(com ${PROJECT_BINARY_DIR}/hiresgen.com)
   add_custom_command(

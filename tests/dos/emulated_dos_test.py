@@ -1,0 +1,192 @@
+"""hiresgen.com under the emulated DOS, against the POSIX build.
+
+Every DOS failure path runs here: a read error in each kind of input, a full
+disk under each kind of output, a failing create, open and close, and a full
+standard output; each is compared with the POSIX program on the same inputs
+with the nearest fault POSIX can make. Then the refusals: an 8086, an 80286
+and too little memory. Last, the instructions of a full run are counted.
+
+Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and SAMPLE_DIR set;
+exits 77, which CTest reports as skipped, where Unicorn is not installed.
+"""
+
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import unicorn  # noqa: F401
+except ImportError:
+    print("python3-unicorn is not installed (apt-get install python3-unicorn): the emulated DOS is not run")
+    sys.exit(77)
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from emulated_dos import Dos, Fault, dos_name, writable_start  # noqa: E402
+
+HIRESGEN = os.environ["HIRESGEN"]
+COM = pathlib.Path(os.environ["HIRESGEN_COM"]).read_bytes()
+WRITABLE = writable_start(os.environ["HIRESGEN_ELF"])
+SAMPLE = pathlib.Path(os.environ["SAMPLE_DIR"])
+INPUT_NAMES = ("EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo")
+INSTRUCTION_TARGET = 2_000_000
+
+
+def sample():
+    return {name: (SAMPLE / name).read_bytes() for name in INPUT_NAMES}
+
+
+class Run:
+    def __init__(self, status, stdout, stderr, files):
+        self.status, self.stdout, self.stderr, self.files = status, stdout, stderr, files
+
+
+def run_posix(inputs, arrange=lambda d: None, stdout_full=False):
+    """The POSIX program in a fresh directory; files come back under their
+    DOS names, all but links and directories, which stand for a fault."""
+    with tempfile.TemporaryDirectory() as d:
+        for name, data in inputs.items():
+            (pathlib.Path(d) / name).write_bytes(data)
+        arrange(pathlib.Path(d))
+        with open("/dev/full", "wb") as full:
+            p = subprocess.run([HIRESGEN], cwd=d, stdout=full if stdout_full else subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        files = {dos_name(f.name): f.read_bytes() for f in pathlib.Path(d).iterdir()
+                 if f.is_file() and not f.is_symlink()}
+        return Run(p.returncode, p.stdout or b"", p.stderr, files)
+
+
+def run_dos(inputs, **options):
+    r = Dos(COM, WRITABLE, inputs, **options).run()
+    return Run(r.status, r.stdout, r.stderr, r.files), r
+
+
+def link(name, target):
+    return lambda d: (d / name).unlink(missing_ok=True) or (d / name).symlink_to(target)
+
+
+def directory(name):
+    return lambda d: (d / name).unlink(missing_ok=True) or (d / name).mkdir()
+
+
+class FailurePaths(unittest.TestCase):
+    """Each row: the fault on DOS, the nearest fault on POSIX, and the DOS
+    files that differ from POSIX's, with what they must hold (None: absent)."""
+
+    def setUp(self):
+        self.inputs = sample()
+        self.complete = run_posix(self.inputs)
+        self.assertEqual(self.complete.status, 0)
+
+    def rows(self):
+        whole = self.complete.files
+        i = self.inputs
+        return [
+            ("driver read error", {"EGAHIRES.DRV": Fault(read_fails_after=100)},
+             link("EGAHIRES.DRV", "/proc/self/mem"), {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
+            ("setup read error", {"setup.exe": Fault(read_fails_after=10)},
+             link("setup.exe", "/proc/self/mem"), {"SETUP.EXE": i["setup.exe"]}),
+            ("companion read error", {"egahires.lgo": Fault(read_fails_after=5)},
+             link("egahires.lgo", "/proc/self/mem"),
+             {"EGAHIRES.LGO": i["egahires.lgo"], "VGAHIRES.LGO": i["egahires.lgo"][:5]}),
+            ("driver disk full", {"VGAHIRES.DRV": Fault(disk_full_after=100)},
+             link("VGAHIRES.DRV", "/dev/full"), {"VGAHIRES.DRV": whole["VGAHIRES.DRV"][:100]}),
+            ("setup disk full", {"vgasetup.exe": Fault(disk_full_after=10)},
+             link("vgasetup.exe", "/dev/full"), {"VGASETUP.EXE": whole["VGASETUP.EXE"][:10]}),
+            ("copy disk full", {"vesa800.grb": Fault(disk_full_after=100)},
+             link("vesa800.grb", "/dev/full"), {"VESA800.GRB": whole["VESA800.GRB"][:100]}),
+            ("driver close fails", {"VESA800.DRV": Fault(close_fails=True)},
+             link("VESA800.DRV", "/dev/full"), {"VESA800.DRV": whole["VESA800.DRV"]}),
+            ("copy close fails", {"vgahires.lgo": Fault(close_fails=True)},
+             link("vgahires.lgo", "/dev/full"), {"VGAHIRES.LGO": whole["VGAHIRES.LGO"]}),
+            ("setup create fails", {"vgasetup.exe": Fault(create_fails=True)},
+             directory("vgasetup.exe"), {"VGASETUP.EXE": None}),
+            ("copy create fails", {"vgahires.grb": Fault(create_fails=True)},
+             directory("vgahires.grb"), {"VGAHIRES.GRB": None}),
+            ("companion open fails", {"egahires.grb": Fault(open_fails=True)},
+             directory("egahires.grb"), {"EGAHIRES.GRB": i["egahires.grb"]}),
+        ]
+
+    def test_each_fault_as_on_posix(self):
+        for what, faults, arrange, differs in self.rows():
+            with self.subTest(what):
+                expected = run_posix(self.inputs, arrange)
+                got, _ = run_dos(self.inputs, faults=faults)
+                self.assertEqual(expected.status, 1)
+                self.assertEqual(got.status, expected.status)
+                self.assertEqual(got.stdout, expected.stdout)
+                self.assertEqual(got.stderr, expected.stderr)
+                for name, data in differs.items():
+                    expected.files.pop(name, None)
+                    self.assertEqual(got.files.pop(name, None), data, name)
+                self.assertEqual(got.files, expected.files)
+
+    def test_full_standard_output_is_said_after_every_file(self):
+        expected = run_posix(self.inputs, stdout_full=True)
+        got, _ = run_dos(self.inputs, stdout_room=50)
+        self.assertEqual(got.status, 1)
+        self.assertEqual(got.status, expected.status)
+        self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
+        self.assertEqual(got.stderr, expected.stderr)
+        self.assertEqual(got.stdout, self.complete.stdout[:50])
+        self.assertEqual(got.files, self.complete.files)
+
+    def test_complete_run_as_on_posix(self):
+        got, _ = run_dos(self.inputs)
+        self.assertEqual((got.status, got.stdout, got.stderr), (0, self.complete.stdout, b""))
+        self.assertEqual(got.files, self.complete.files)
+
+
+class Refusals(unittest.TestCase):
+    def assert_refused(self, message, **options):
+        inputs = sample()
+        got, raw = run_dos(inputs, **options)
+        self.assertEqual(got.status, 1)
+        self.assertEqual(got.stderr, message)
+        self.assertEqual(got.stdout, b"")
+        self.assertEqual(raw.services, [0x40, 0x4C], "it opens no file")
+        self.assertEqual(set(got.files), {dos_name(n) for n in inputs})
+        return raw
+
+    def test_older_cpus_are_refused_in_8086_code(self):
+        for cpu in ("8086", "286"):
+            with self.subTest(cpu):
+                raw = self.assert_refused(b"hiresgen needs an 80386 or later.\r\n", cpu=cpu)
+                for code in raw.instructions_before_first_service:
+                    at = 0
+                    while code[at] in (0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3):
+                        at += 1
+                    self.assertNotIn(code[at], (0x66, 0x67, 0x0F), f"{code.hex()} is not 8086 code")
+
+    def test_less_than_64_kb_is_refused(self):
+        for paragraphs in (0x0B20, 0x0FFF):  # 44.5 KiB, and one paragraph short
+            with self.subTest(paragraphs=hex(paragraphs)):
+                self.assert_refused(b"hiresgen needs 64 KB of free memory.\r\n", paragraphs=paragraphs)
+
+    def test_exactly_64_kb_is_enough(self):
+        inputs = sample()
+        got, _ = run_dos(inputs, paragraphs=0x1000)
+        expected = run_posix(inputs)
+        self.assertEqual((got.status, got.stdout, got.files), (0, expected.stdout, expected.files))
+
+
+class Speed(unittest.TestCase):
+    def test_full_run_instructions(self):
+        """The sample's four files, each padded to 40000 bytes; each pass of
+        a REP string instruction counts as one instruction."""
+        inputs = sample()
+        padding = {"EGAHIRES.DRV": b"\x90", "setup.exe": b"\0", "egahires.grb": b"\xA5", "egahires.lgo": b"\x5A"}
+        for name, fill in padding.items():
+            inputs[name] += fill * (40000 - len(inputs[name]))
+        got, raw = run_dos(inputs, count_instructions=True)
+        expected = run_posix(inputs)
+        self.assertEqual((got.status, got.stdout, got.files), (0, expected.stdout, expected.files))
+        print(f"\nfull run over four 40000-byte inputs: {raw.instructions} instructions "
+              f"(target {INSTRUCTION_TARGET} or fewer)", file=sys.stderr)
+        self.assertLessEqual(raw.instructions, INSTRUCTION_TARGET)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
