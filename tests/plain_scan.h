@@ -29,7 +29,9 @@ inline void plain_scan(u8* bytes, std::size_t length, const PatchSet& set, std::
   for (u16 e = 0; e < set.count; ++e) {
     const PatchEntry& entry = set.entries[e];
     for (std::size_t i = 0; entry.n != 0 && i + entry.n <= length; ++i) {
-      if (std::memcmp(bytes + i, entry.pattern, entry.n) != 0) continue;
+      u16 k = 0;
+      while (k < entry.n && bytes[i + k] == entry.pattern[k]) ++k;
+      if (k != entry.n) continue;
       if (report != nullptr) *report += report_line(entry.label, i);
       if (changed != nullptr) changed->push_back({i, entry.n});
       std::memcpy(bytes + i, entry.replacement, entry.n);

@@ -51,10 +51,10 @@ Handle create_for_write(const char* name) {
 }
 
 bool same_file(const char* a, const char* b) {
-  posix::NameBuffer found_a, found_b;
+  posix::NameBuffer found;
   struct stat sa, sb;
-  if (stat(posix::resolve_name(a, found_a), &sa) != 0) return false;
-  if (stat(posix::resolve_name(b, found_b), &sb) != 0) return false;
+  if (stat(posix::resolve_name(a, found), &sa) != 0) return false;
+  if (stat(posix::resolve_name(b, found), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
