@@ -34,23 +34,27 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return files;
 }
 
-// One run of hiresgen.com in DOSBox. The drive line mounts the directory
-// to run in as the drive named; the program and its output sit on D:.
-// before and after are DOS commands run on lines of their own around it;
-// after writes NEXT.TXT on D: once they have all run.
-Result run_dos(const std::string& mount, const std::string& drive, const std::vector<std::string>& before = {},
-               const std::vector<std::string>& after = {}, std::string* next = nullptr) {
+// One run of hiresgen.com in DOSBox, with the program and its output on D:.
+struct DosRun {
+  std::string mount;                // mounts the directory to run in
+  std::string drive;                // as this drive
+  std::vector<std::string> before = {};  // DOS commands on lines of their own before the program
+  std::vector<std::string> after = {};   // and after it; then NEXT.TXT is written on D:
+  std::string program = "D:\\HIRESGEN.COM";
+};
+
+Result run_dos(const DosRun& run, std::string* next = nullptr) {
   Scratch tool;
   fs::copy_file(HIRESGEN_COM, tool.path() / "HIRESGEN.COM");
   const std::string t = tool.path().string();
   std::string lines;
-  for (const std::string& line : before) lines += " -c '" + line + "'";
-  lines += " -c 'D:\\HIRESGEN.COM > D:\\OUT.TXT' -c 'IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT'";
-  for (const std::string& line : after) lines += " -c '" + line + "'";
-  if (next != nullptr) lines += " -c 'ECHO next > D:\\NEXT.TXT'";
+  for (const std::string& line : run.before) lines += " -c '" + line + "'";
+  lines += " -c '" + run.program + " > D:\\OUT.TXT' -c 'IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT'";
+  for (const std::string& line : run.after) lines += " -c '" + line + "'";
+  lines += " -c 'ECHO next > D:\\NEXT.TXT'";
   const std::string command = "cd " + t + " && HOME=" + t +
                               " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " + DOSBOX_CONF +
-                              " -c 'mount d " + t + "' -c '" + mount + "' -c '" + drive + ":'" + lines +
+                              " -c 'mount d " + t + "' -c '" + run.mount + "' -c '" + run.drive + ":'" + lines +
                               " -c exit >" + t + "/dosbox.log 2>&1";
   Result r;
   if (std::system(command.c_str()) != 0 || !fs::exists(tool.path() / "RC.TXT")) {
@@ -86,15 +90,31 @@ TEST_P(DosAgreesTest, SameFilesOutputAndStatus) {
   GetParam().arrange(posix);
   GetParam().arrange(dos);
   const Result expected = posix.run();
-  const Result got = run_dos("mount c " + dos.path().string(), "C");
+  const Result got = run_dos({"mount c " + dos.path().string(), "C"});
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);
   EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
 }
 
+
 void sample(Scratch& d) {
   for (const char* name : {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"})
     d.input(name, read_file(fs::path(SAMPLE_DIR) / name));
+}
+
+// The DOS kit's floppy as drive A:, the sample directory as C:, run as a
+// user would: C:\> A:\HIRESGEN.
+TEST_F(DosTest, KitFloppyRunsTheSample) {
+  if (!fs::exists(DOS_KIT_IMAGE)) GTEST_SKIP() << DOS_KIT_IMAGE << " was not made (no mtools or dosfstools)";
+  Scratch posix, dos;
+  sample(posix);
+  sample(dos);
+  const Result expected = posix.run();
+  const Result got = run_dos({"mount c " + dos.path().string(), "C", {"imgmount a " DOS_KIT_IMAGE " -t floppy"}, {},
+                              "A:\\HIRESGEN"});
+  EXPECT_EQ(got.status, expected.status);
+  EXPECT_EQ(got.out, expected.out);
+  EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,7 +163,7 @@ TEST_F(DosTest, TooLittleMemoryIsRefused) {
   dir.all_inputs();
   const std::set<std::string> before = dir.listing();
   std::string next;
-  const Result got = run_dos("mount c " + dir.path().string(), "C", {"LOADFIX -580"}, {"LOADFIX -F"}, &next);
+  const Result got = run_dos({"mount c " + dir.path().string(), "C", {"LOADFIX -580"}, {"LOADFIX -F"}}, &next);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(dir.listing(), before);
@@ -183,7 +203,7 @@ TEST_F(DosTest, FullDiskFailsTheWrite) {
   std::ofstream(work.path() / "FILL.BIN", std::ios::binary) << std::string(static_cast<std::size_t>(fill), 'F');
   ASSERT_EQ(std::system((mtools + "mcopy -i " + img + " " + (work.path() / "FILL.BIN").string() + " ::").c_str()), 0);
 
-  const Result got = run_dos("imgmount a " + img + " -t floppy", "A");
+  const Result got = run_dos({"imgmount a " + img + " -t floppy", "A"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, expected.out);
   const std::string partial = (work.path() / "VGAHIRES.OUT").string();

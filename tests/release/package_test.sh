@@ -1,0 +1,51 @@
+#!/bin/sh
+# The Debian package: cpack makes it from the build tree, it holds what it
+# should, lintian finds no error or warning, and the program taken out of it
+# makes of the sample what the built program makes.
+#
+#   package_test.sh BUILD_DIR VERSION
+set -eu
+build=$(cd "$1" && pwd)
+version=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "package: $*" >&2; exit 1; }
+
+command -v dpkg-deb >/dev/null || { echo "dpkg-deb is not installed: no package is made"; exit 77; }
+(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log") || { cat "$scratch/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$scratch"/out/hiresgen_"$version"_*.deb)
+
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' | grep -v '/$' | sort >"$scratch/listing"
+cat "$scratch/listing"
+cat >"$scratch/expected" <<LIST
+usr/bin/hiresgen
+usr/share/doc/hiresgen/README.md
+usr/share/doc/hiresgen/changelog.gz
+usr/share/doc/hiresgen/copyright
+usr/share/hiresgen/HIRESGEN.TXT
+usr/share/hiresgen/hiresgen.com
+usr/share/man/man1/hiresgen.1.gz
+LIST
+diff "$scratch/expected" "$scratch/listing" || fail "the package does not hold what it should"
+dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || fail "the package does not depend on the C library"
+
+dpkg-deb -x "$deb" "$scratch/root"
+program=$scratch/root/usr/bin/hiresgen
+file "$program" 2>/dev/null | grep -q "not stripped" && fail "the program is not stripped"
+cmp "$scratch/root/usr/share/hiresgen/hiresgen.com" "$build/hiresgen.com" || fail "the DOS program differs from the built one"
+gzip -t "$scratch/root/usr/share/man/man1/hiresgen.1.gz" || fail "the man page is not gzipped"
+
+for who in packaged built; do
+  mkdir "$scratch/$who"
+  for f in EGAHIRES.DRV setup.exe egahires.grb egahires.lgo; do cp "$build/sample/$f" "$scratch/$who/"; done
+done
+(cd "$scratch/packaged" && "$program" >../packaged.out 2>&1) || fail "the packaged program failed on the sample"
+(cd "$scratch/built" && "$build/hiresgen" >../built.out 2>&1)
+cmp "$scratch/packaged.out" "$scratch/built.out" || fail "the packaged program says something else"
+diff -r "$scratch/packaged" "$scratch/built" || fail "the packaged program made other files"
+
+if ! command -v lintian >/dev/null; then
+  echo "lintian is not installed: the package is not linted"
+  exit 77
+fi
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings"
