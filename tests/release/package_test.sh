@@ -31,7 +31,7 @@ dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || fail "the package does not
 
 dpkg-deb -x "$deb" "$scratch/root"
 program=$scratch/root/usr/bin/hiresgen
-file "$program" 2>/dev/null | grep -q "not stripped" && fail "the program is not stripped"
+readelf -S "$program" | grep -q "\.symtab" && fail "the program is not stripped"
 cmp "$scratch/root/usr/share/hiresgen/hiresgen.com" "$build/hiresgen.com" || fail "the DOS program differs from the built one"
 gzip -t "$scratch/root/usr/share/man/man1/hiresgen.1.gz" || fail "the man page is not gzipped"
 
