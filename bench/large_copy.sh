@@ -8,13 +8,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 megabytes=${2:-200}
 runs=${3:-10}
-command -v hyperfine >/dev/null || { echo "large_copy.sh needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
-[ -x "$build/hiresgen" ] && [ -f "$build/sample/EGAHIRES.DRV" ] ||
-  { echo "build the project first: $build/hiresgen or $build/sample is missing" >&2; exit 1; }
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/run" "$scratch/copy"
+. "$(dirname "$0")/setup.sh"
 for f in EGAHIRES.DRV setup.exe egahires.lgo; do cp "$build/sample/$f" "$scratch/run/"; done
 head -c "${megabytes}M" /dev/urandom >"$scratch/run/egahires.grb"
 

@@ -9,13 +9,7 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${2:-2000}
-command -v hyperfine >/dev/null || { echo "whole_run.sh needs hyperfine (apt-get install hyperfine)" >&2; exit 1; }
-[ -x "$build/hiresgen" ] && [ -f "$build/sample/EGAHIRES.DRV" ] ||
-  { echo "build the project first: $build/hiresgen or $build/sample is missing" >&2; exit 1; }
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/run" "$scratch/copy"
+. "$(dirname "$0")/setup.sh"
 inputs="EGAHIRES.DRV setup.exe egahires.grb egahires.lgo"
 for f in $inputs; do cp "$build/sample/$f" "$scratch/run/"; done
 
