@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "patch/image.h"
 #include "patchsets/patchsets.h"
 
 int main(int argc, char** argv) {
