@@ -78,7 +78,7 @@ def writable_start(elf_path):
 class Dos:
     def __init__(self, com, writable_from, files, directories=(), faults=None,
                  paragraphs=TOP_OF_MEMORY - PSP_SEGMENT, cpu="386", stdout_room=None,
-                 count_instructions=False):
+                 count_instructions=False, instruction_limit=INSTRUCTION_LIMIT):
         self.com = com
         self.writable_from = writable_from
         self.files = {dos_name(n): bytearray(b) for n, b in files.items()}
@@ -88,6 +88,7 @@ class Dos:
         self.cpu = cpu
         self.stdout_room = stdout_room
         self.count_instructions = count_instructions
+        self.instruction_limit = instruction_limit
         self.handles = {}  # handle to [name, position]
         self.result = Result()
         self.failure = None
@@ -122,7 +123,7 @@ class Dos:
             uc.hook_add(UC_HOOK_CODE, self._instruction)
         self.uc = uc
         try:
-            uc.emu_start(base + 0x100, 0, count=INSTRUCTION_LIMIT)
+            uc.emu_start(base + 0x100, 0, count=self.instruction_limit)
         except UcError as e:
             self._fail(f"the CPU stopped: {e} at {uc.reg_read(UC_X86_REG_CS):04x}:{uc.reg_read(UC_X86_REG_IP):04x}")
         if self.failure is None and self.result.status < 0:

@@ -24,7 +24,7 @@ except ImportError:
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from emulated_dos import Dos, Fault, dos_name, writable_start  # noqa: E402
+from emulated_dos import Dos, DosFailure, Fault, dos_name, writable_start  # noqa: E402
 
 HIRESGEN = os.environ["HIRESGEN"]
 COM = pathlib.Path(os.environ["HIRESGEN_COM"]).read_bytes()
@@ -170,6 +170,36 @@ class Refusals(unittest.TestCase):
         got, _ = run_dos(inputs, paragraphs=0x1000)
         expected = run_posix(inputs)
         self.assertEqual((got.status, got.stdout, got.files), (0, expected.stdout, expected.files))
+
+
+class Guards(unittest.TestCase):
+    """The emulated DOS itself: each guard stops a tiny hand-assembled
+    program that breaks its rule."""
+
+    EXIT = bytes.fromhex("B8004C CD21")  # MOV AX,4C00h; INT 21h
+
+    def assert_stopped(self, code, why, **options):
+        with self.assertRaisesRegex(DosFailure, why):
+            Dos(code, 0x100 + len(code), {"A.TXT": b"x"}, **options).run()
+
+    def test_each_guard_stops_a_program(self):
+        open_a = bytes.fromhex("BA0D01 B8003D CD21") + self.EXIT + b"A.TXT\0"  # the name at 010Dh
+        rows = [
+            ("a write into its code", bytes.fromhex("C606000190") + self.EXIT, "outside the program's data"),
+            ("a write past its memory", bytes.fromhex("B80090 8EC0 26C606000001") + self.EXIT,
+             "outside the program's data"),
+            ("another service", bytes.fromhex("B402 CD21") + self.EXIT, "service 02h"),
+            ("another interrupt", bytes.fromhex("CD10") + self.EXIT, "interrupt 10h"),
+            ("a handle left open", open_a, "handles left open"),
+            ("no end", bytes.fromhex("EBFE"), "instruction limit"),
+        ]
+        for what, code, why in rows:
+            with self.subTest(what):
+                self.assert_stopped(code, why, instruction_limit=10_000)
+
+    def test_a_program_that_keeps_the_rules_runs(self):
+        code = bytes.fromhex("B8014C CD21")  # exit with status 1
+        self.assertEqual(Dos(code, 0x100 + len(code), {}).run().status, 1)
 
 
 class Speed(unittest.TestCase):
