@@ -7,29 +7,13 @@
 
 #include "patch/convert.h"
 #include "run/jobs.h"
-#include "tests/fake_platform.h"
-#include "tests/hex.h"
+#include "tests/fake_fixture.h"
 
 namespace {
 
-// One pattern of each set, so each job shows one "Patching" line.
-const std::string driver = hex("90 60 6D 90");
-const std::string setup = std::string("\0EGAHIRES.DRV\0", 14);
-
-class ConvertTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake::reset();
-    fake::files["EGAHIRES.DRV"].bytes = driver;
-    fake::files["setup.exe"].bytes = setup;
-    fake::files["egahires.grb"].bytes = "grb";
-    fake::files["egahires.lgo"].bytes = "lgo";
-  }
-  void TearDown() override { EXPECT_EQ(fake::open_handles, 0) << "a file was left open"; }
-
-  static bool exists(const std::string& name) { return fake::files.count(name) != 0; }
-  static const std::string& bytes(const std::string& name) { return fake::files.at(name).bytes; }
-};
+using fake::driver;
+using fake::setup;
+using ConvertTest = fake::FakeTest;
 
 TEST_F(ConvertTest, DriverJobPatchesAndWritesTheWholeImage) {
   EXPECT_EQ(convert_image(vga_driver_job), 0);
@@ -79,31 +63,10 @@ TEST_F(ConvertTest, SizeLimit) {
   EXPECT_FALSE(exists("vgasetup.exe"));
 }
 
-fake::File read_fails(long at) {
-  fake::File f{std::string(100, 'x')};
-  f.read_fails_at = at;
-  return f;
-}
-
-fake::File disk_space(long bytes) {
-  fake::File f;
-  f.disk_space = bytes;
-  return f;
-}
-
-fake::File close_fails() {
-  fake::File f;
-  f.close_fails = true;
-  return f;
-}
-
-// Makes output and input one file, as a hard link would.
-std::function<void()> linked(const char* output, const char* input) {
-  return [=] {
-    fake::files[input].inode = 7;
-    fake::files[output] = fake::files[input];
-  };
-}
+using fake::close_fails;
+using fake::disk_space;
+using fake::linked;
+using fake::read_fails;
 
 struct Failure {
   const char* what;

@@ -6,25 +6,11 @@
 #include <string>
 
 #include "run/run.h"
-#include "tests/fake_platform.h"
-#include "tests/hex.h"
+#include "tests/fake_fixture.h"
 
 namespace {
 
-class RunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake::reset();
-    fake::files["EGAHIRES.DRV"].bytes = hex("90 60 6D 90");
-    fake::files["setup.exe"].bytes = std::string("\0EGAHIRES.DRV\0", 14);
-    fake::files["egahires.grb"].bytes = "grb";
-    fake::files["egahires.lgo"].bytes = "lgo";
-  }
-  void TearDown() override { EXPECT_EQ(fake::open_handles, 0) << "a file was left open"; }
-
-  static bool exists(const std::string& name) { return fake::files.count(name) != 0; }
-  static const std::string& bytes(const std::string& name) { return fake::files.at(name).bytes; }
-};
+using RunTest = fake::FakeTest;
 
 const std::string full_out =
     "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nPatching plane size A at 0001\r\n"
@@ -65,11 +51,10 @@ TEST_P(CopyFailureTest, ReportsOnce) {
   EXPECT_EQ(fake::writes_to_inputs, 0) << "an input was opened for writing";
 }
 
-fake::File with(std::string bytes, void (*change)(fake::File&)) {
-  fake::File f{std::move(bytes)};
-  change(f);
-  return f;
-}
+using fake::close_fails;
+using fake::disk_space;
+using fake::linked;
+using fake::read_fails;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CopyFailureTest,
@@ -81,23 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFailure{"destination_uncreatable", [] { fake::files["vgahires.grb"] = fake::File{"", true}; },
                     "Cannot open vgahires.grb\r\n", nullptr},
         CopyFailure{"read_error",
-                    [] { fake::files["egahires.grb"] = with("0123456789abc", [](fake::File& f) { f.read_fails_at = 10; }); },
+                    [] { fake::files["egahires.grb"] = read_fails(10, "0123456789abc"); },
                     "Could not read egahires.grb.\r\n", "0123456789"},
-        CopyFailure{"disk_full", [] { fake::files["vgahires.grb"] = with("", [](fake::File& f) { f.disk_space = 1; }); },
+        CopyFailure{"disk_full", [] { fake::files["vgahires.grb"] = disk_space(1); },
                     "Could not write to vgahires.grb.\r\n", "g"},
-        CopyFailure{"close_fails", [] { fake::files["vgahires.grb"] = with("", [](fake::File& f) { f.close_fails = true; }); },
+        CopyFailure{"close_fails", [] { fake::files["vgahires.grb"] = close_fails(); },
                     "Could not write to vgahires.grb.\r\n", "grb"},
-        CopyFailure{"destination_is_the_source",
-                    [] {
-                      fake::files["egahires.grb"].inode = 3;
-                      fake::files["vgahires.grb"] = fake::files["egahires.grb"];
-                    },
+        CopyFailure{"destination_is_the_source", linked("vgahires.grb", "egahires.grb"),
                     "vgahires.grb is the same file as egahires.grb.\r\n", "grb"},
-        CopyFailure{"destination_is_the_setup_program",
-                    [] {
-                      fake::files["setup.exe"].inode = 3;
-                      fake::files["vgahires.grb"] = fake::files["setup.exe"];
-                    },
+        CopyFailure{"destination_is_the_setup_program", linked("vgahires.grb", "setup.exe"),
                     "vgahires.grb is the same file as SETUP.EXE.\r\n", nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 

@@ -13,5 +13,5 @@ add_executable(hiresgen run/main.cc)
 target_compile_options(hiresgen PRIVATE ${HIRESGEN_FREESTANDING})
 target_link_libraries(hiresgen PRIVATE hiresgen_core hiresgen_posix)
 # Nothing of the C++ runtime is used: only the C library is loaded at start.
-# Relocations resolved at start, so that its tables can be read-only.
+# -z now resolves every relocation at start, so that RELRO covers them all.
 target_link_options(hiresgen PRIVATE -Wl,--as-needed -Wl,-z,relro,-z,now)

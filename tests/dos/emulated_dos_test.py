@@ -24,7 +24,7 @@ except ImportError:
     sys.exit(77)
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from emulated_dos import Dos, DosFailure, Fault, dos_name, writable_start  # noqa: E402
+from emulated_dos import Dos, DosFailure, Fault, Result, dos_name, writable_start  # noqa: E402
 
 HIRESGEN = os.environ["HIRESGEN"]
 COM = pathlib.Path(os.environ["HIRESGEN_COM"]).read_bytes()
@@ -36,11 +36,6 @@ INSTRUCTION_TARGET = 2_000_000
 
 def sample():
     return {name: (SAMPLE / name).read_bytes() for name in INPUT_NAMES}
-
-
-class Run:
-    def __init__(self, status, stdout, stderr, files):
-        self.status, self.stdout, self.stderr, self.files = status, stdout, stderr, files
 
 
 def run_posix(inputs, arrange=lambda d: None, stdout_full=False):
@@ -55,12 +50,11 @@ def run_posix(inputs, arrange=lambda d: None, stdout_full=False):
                                stderr=subprocess.PIPE)
         files = {dos_name(f.name): f.read_bytes() for f in pathlib.Path(d).iterdir()
                  if f.is_file() and not f.is_symlink()}
-        return Run(p.returncode, p.stdout or b"", p.stderr, files)
+        return Result(p.returncode, p.stdout or b"", p.stderr, files)
 
 
 def run_dos(inputs, **options):
-    r = Dos(COM, WRITABLE, inputs, **options).run()
-    return Run(r.status, r.stdout, r.stderr, r.files), r
+    return Dos(COM, WRITABLE, inputs, **options).run()
 
 
 def link(name, target):
@@ -113,7 +107,7 @@ class FailurePaths(unittest.TestCase):
         for what, faults, arrange, differs in self.rows():
             with self.subTest(what):
                 expected = run_posix(self.inputs, arrange)
-                got, _ = run_dos(self.inputs, faults=faults)
+                got = run_dos(self.inputs, faults=faults)
                 self.assertEqual(expected.status, 1)
                 self.assertEqual(got.status, expected.status)
                 self.assertEqual(got.stdout, expected.stdout)
@@ -125,7 +119,7 @@ class FailurePaths(unittest.TestCase):
 
     def test_full_standard_output_is_said_after_every_file(self):
         expected = run_posix(self.inputs, stdout_full=True)
-        got, _ = run_dos(self.inputs, stdout_room=50)
+        got = run_dos(self.inputs, stdout_room=50)
         self.assertEqual(got.status, 1)
         self.assertEqual(got.status, expected.status)
         self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
@@ -134,7 +128,7 @@ class FailurePaths(unittest.TestCase):
         self.assertEqual(got.files, self.complete.files)
 
     def test_complete_run_as_on_posix(self):
-        got, _ = run_dos(self.inputs)
+        got = run_dos(self.inputs)
         self.assertEqual((got.status, got.stdout, got.stderr), (0, self.complete.stdout, b""))
         self.assertEqual(got.files, self.complete.files)
 
@@ -142,19 +136,19 @@ class FailurePaths(unittest.TestCase):
 class Refusals(unittest.TestCase):
     def assert_refused(self, message, **options):
         inputs = sample()
-        got, raw = run_dos(inputs, **options)
+        got = run_dos(inputs, **options)
         self.assertEqual(got.status, 1)
         self.assertEqual(got.stderr, message)
         self.assertEqual(got.stdout, b"")
-        self.assertEqual(raw.services, [0x40, 0x4C], "it opens no file")
+        self.assertEqual(got.services, [0x40, 0x4C], "it opens no file")
         self.assertEqual(set(got.files), {dos_name(n) for n in inputs})
-        return raw
+        return got
 
     def test_older_cpus_are_refused_in_8086_code(self):
         for cpu in ("8086", "286"):
             with self.subTest(cpu):
-                raw = self.assert_refused(b"hiresgen needs an 80386 or later.\r\n", cpu=cpu)
-                for code in raw.instructions_before_first_service:
+                got = self.assert_refused(b"hiresgen needs an 80386 or later.\r\n", cpu=cpu)
+                for code in got.instructions_before_first_service:
                     at = 0
                     while code[at] in (0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3):
                         at += 1
@@ -167,7 +161,7 @@ class Refusals(unittest.TestCase):
 
     def test_exactly_64_kb_is_enough(self):
         inputs = sample()
-        got, _ = run_dos(inputs, paragraphs=0x1000)
+        got = run_dos(inputs, paragraphs=0x1000)
         expected = run_posix(inputs)
         self.assertEqual((got.status, got.stdout, got.files), (0, expected.stdout, expected.files))
 
@@ -210,12 +204,12 @@ class Speed(unittest.TestCase):
         padding = {"EGAHIRES.DRV": b"\x90", "setup.exe": b"\0", "egahires.grb": b"\xA5", "egahires.lgo": b"\x5A"}
         for name, fill in padding.items():
             inputs[name] += fill * (40000 - len(inputs[name]))
-        got, raw = run_dos(inputs, count_instructions=True)
+        got = run_dos(inputs, count_instructions=True)
         expected = run_posix(inputs)
         self.assertEqual((got.status, got.stdout, got.files), (0, expected.stdout, expected.files))
-        print(f"\nfull run over four 40000-byte inputs: {raw.instructions} instructions "
+        print(f"\nfull run over four 40000-byte inputs: {got.instructions} instructions "
               f"(target {INSTRUCTION_TARGET} or fewer)", file=sys.stderr)
-        self.assertLessEqual(raw.instructions, INSTRUCTION_TARGET)
+        self.assertLessEqual(got.instructions, INSTRUCTION_TARGET)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,60 @@
+// A test over the in-memory platform with the four inputs in place, each
+// holding one pattern of its set, and the broken files the tests put there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/fake_platform.h"
+#include "tests/hex.h"
+
+namespace fake {
+
+// One pattern of each set, so each job shows one "Patching" line.
+inline const std::string driver = hex("90 60 6D 90");
+inline const std::string setup = std::string("\0EGAHIRES.DRV\0", 14);
+
+class FakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset();
+    files["EGAHIRES.DRV"].bytes = driver;
+    files["setup.exe"].bytes = setup;
+    files["egahires.grb"].bytes = "grb";
+    files["egahires.lgo"].bytes = "lgo";
+  }
+  void TearDown() override { EXPECT_EQ(open_handles, 0) << "a file was left open"; }
+
+  static bool exists(const std::string& name) { return files.count(name) != 0; }
+  static const std::string& bytes(const std::string& name) { return files.at(name).bytes; }
+};
+
+inline File read_fails(long at, std::string bytes = std::string(100, 'x')) {
+  File f{std::move(bytes)};
+  f.read_fails_at = at;
+  return f;
+}
+
+inline File disk_space(long bytes) {
+  File f;
+  f.disk_space = bytes;
+  return f;
+}
+
+inline File close_fails() {
+  File f;
+  f.close_fails = true;
+  return f;
+}
+
+// Makes output and input one file, as a hard link would.
+inline std::function<void()> linked(const char* output, const char* input) {
+  return [=] {
+    files[input].inode = 7;
+    files[output] = files[input];
+  };
+}
+
+}  // namespace fake
