@@ -208,8 +208,10 @@ class Scratch {
         case Stdout::merged: dup2(fileno(out), 1); break;
         case Stdout::dev_full: dup2(open("/dev/full", O_WRONLY), 1); break;
         case Stdout::closed: close(1); break;
-        case Stdout::broken_pipe: signal(SIGPIPE, SIG_IGN); [[fallthrough]];
+        case Stdout::broken_pipe:
         case Stdout::broken_pipe_default:
+          // Set either way: whoever runs the tests may have left it ignored.
+          signal(SIGPIPE, stdout_is == Stdout::broken_pipe ? SIG_IGN : SIG_DFL);
           dup2(pipe_ends[1], 1);
           close(pipe_ends[0]);
           close(pipe_ends[1]);
