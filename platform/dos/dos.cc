@@ -17,7 +17,12 @@ Handle open_for_read(const char* name) {
   return r.failed ? no_file : r.ax;
 }
 
+// The name goes first: over a host directory an emulator passes links
+// through, and a create that truncated would write into the linked file.
+// Only "no such file" lets the create go on; any other error leaves the
+// old file as it was.
 Handle create_for_write(const char* name) {
+  if (!dos::remove(name)) return no_file;
   const dos::Result r = dos::create(name);
   return r.failed ? no_file : r.ax;
 }

@@ -27,6 +27,16 @@ inline Result create(const char* name) {
   return r;
 }
 
+// 41h: delete a file. True when the name is free: the file is deleted, or
+// there was none (error 2); false on any other error, such as access denied.
+inline bool remove(const char* name) {
+  u16 ax;
+  bool free;
+  asm volatile("movb $0x41, %%ah\n\tint $0x21\n\tjc 1f\n\tmovb $2, %%al\n1:\tcmpb $2, %%al"
+               : "=a"(ax), "=@ccz"(free) : "d"(name) : "memory");
+  return free;
+}
+
 // 3Fh: read up to count bytes; AX is the number read, 0 at the end.
 inline Result read(u16 handle, void* bytes, u16 count) {
   Result r;

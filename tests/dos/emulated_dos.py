@@ -1,12 +1,15 @@
 """A DOS of the tests' own, for running hiresgen.com under a CPU emulator.
 
 The program runs in 16-bit real mode under Unicorn. The DOS here builds a
-PSP and sets SP as DOS does, keeps files in memory under their DOS names,
-and answers the int 21h services the program calls as DOS documents them:
-CF set and the DOS error code in AX on failure, a short count with CF clear
-on a full disk, 0 at the end of a file. Any other service or interrupt, a
-write outside the program's own data and stack, a handle left open at exit,
-or a run past the instruction limit fails the run loudly.
+PSP and sets SP as DOS does, leaves garbage in the upper halves of the
+32-bit registers, as a real DOS may, keeps files in memory under their DOS
+names, and answers the int 21h services the program calls as DOS documents
+them: CF set and the DOS error code in AX on failure, a short count with CF
+clear on a full disk, 0 at the end of a file. Two names may share one file,
+as a host link under an emulator does: a create truncates the shared file, a
+delete removes only the name. Any other service or interrupt, a write outside
+the program's own data and stack, a handle left open at exit, a delete of an
+open file, or a run past the instruction limit fails the run loudly.
 """
 
 import struct
@@ -16,7 +19,9 @@ from unicorn import (UC_ARCH_X86, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_WRITE,
                      UC_MODE_16, Uc, UcError)
 from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CS,
                                UC_X86_REG_CX, UC_X86_REG_DS, UC_X86_REG_DX,
-                               UC_X86_REG_EFLAGS, UC_X86_REG_ES, UC_X86_REG_IP, UC_X86_REG_SP,
+                               UC_X86_REG_EAX, UC_X86_REG_EBP, UC_X86_REG_EBX, UC_X86_REG_ECX,
+                               UC_X86_REG_EDI, UC_X86_REG_EDX, UC_X86_REG_EFLAGS, UC_X86_REG_ES,
+                               UC_X86_REG_ESI, UC_X86_REG_ESP, UC_X86_REG_IP, UC_X86_REG_SP,
                                UC_X86_REG_SS)
 
 PSP_SEGMENT = 0x0800           # where this DOS loads the program
@@ -41,6 +46,7 @@ class Fault:
     """What goes wrong with one file; None where nothing does."""
     open_fails: bool = False
     create_fails: bool = False
+    delete_fails: bool = False
     read_fails_after: int | None = None   # bytes read before every read fails
     disk_full_after: int | None = None    # bytes that fit when written
     close_fails: bool = False
@@ -76,12 +82,15 @@ def writable_start(elf_path):
 
 
 class Dos:
-    def __init__(self, com, writable_from, files, directories=(), faults=None,
+    def __init__(self, com, writable_from, files, directories=(), faults=None, links=None,
                  paragraphs=TOP_OF_MEMORY - PSP_SEGMENT, cpu="386", stdout_room=None,
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT):
         self.com = com
         self.writable_from = writable_from
         self.files = {dos_name(n): bytearray(b) for n, b in files.items()}
+        # A link is a second name for the very same bytes.
+        for name, target in (links or {}).items():
+            self.files[dos_name(name)] = self.files[dos_name(target)]
         self.directories = {dos_name(n) for n in directories}
         self.faults = {dos_name(n): f for n, f in (faults or {}).items()}
         self.paragraphs = paragraphs
@@ -114,6 +123,9 @@ class Dos:
         sp = min(0x10000, self.paragraphs * 16) - 2
         uc.reg_write(UC_X86_REG_SP, sp)
         uc.mem_write(base + sp, b"\x00\x00")
+        for reg in (UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                    UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP, UC_X86_REG_ESP):
+            uc.reg_write(reg, 0xD05E0000 | uc.reg_read(reg) & 0xFFFF)
 
         uc.hook_add(UC_HOOK_INTR, self._interrupt)
         end_of_own = base + min(0x10000, self.paragraphs * 16)
@@ -165,7 +177,7 @@ class Dos:
         service = ax >> 8
         self.result.services.append(service)
         handler = {0x3C: self._create, 0x3D: self._open, 0x3E: self._close, 0x3F: self._read,
-                   0x40: self._write, 0x4C: self._exit}.get(service)
+                   0x40: self._write, 0x41: self._delete, 0x4C: self._exit}.get(service)
         if handler is None:
             return self._fail(f"int 21h service {service:02x}h, which the program has no business calling")
         handler(uc, ax)
@@ -212,8 +224,22 @@ class Dos:
             return self._fail(f"{name} created with attributes")
         if name in self.directories or self._fault(name).create_fails:
             return self._error(uc, ACCESS_DENIED)
-        self.files[name] = bytearray()
+        if name in self.files:
+            self.files[name][:] = b""  # truncated in place, under every name it has
+        else:
+            self.files[name] = bytearray()
         self._done(uc, self._new_handle(name))
+
+    def _delete(self, uc, ax):
+        name = self._name(uc)
+        if any(open_name == name for open_name, _ in self.handles.values()):
+            return self._fail(f"a delete of {name}, which is open")
+        if name in self.directories or self._fault(name).delete_fails:
+            return self._error(uc, ACCESS_DENIED)
+        if name not in self.files:
+            return self._error(uc, FILE_NOT_FOUND)
+        del self.files[name]  # the bytes live on under any other name
+        self._done(uc, 0)
 
     def _close(self, uc, ax):
         handle = uc.reg_read(UC_X86_REG_BX)

@@ -1,15 +1,20 @@
 """hiresgen.com under the emulated DOS, against the POSIX build.
 
 Every DOS failure path runs here: a read error in each kind of input, a full
-disk under each kind of output, a failing create, open and close, and a full
-standard output; each is compared with the POSIX program on the same inputs
-with the nearest fault POSIX can make. Then the refusals: an 8086, an 80286
-and too little memory. Last, the instructions of a full run are counted.
+disk under each kind of output, a failing create, open, delete and close,
+and a full standard output; each is compared with the POSIX program on the
+same inputs with the nearest fault POSIX can make. Complete runs, over
+outputs that share a file with an input as host links do, are compared with
+POSIX's complete run. Then the refusals: an 8086, an 80286 and too little
+memory. Last, the instructions of a full run are counted.
 
-Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and SAMPLE_DIR set;
-exits 77, which CTest reports as skipped, where Unicorn is not installed.
+Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and SAMPLE_DIR set,
+one group (a class below) per test: "emulated_dos_test.py Links". Where
+Unicorn is missing or does not import, it says which and exits 77, which
+CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
 """
 
+import importlib.util
 import os
 import pathlib
 import subprocess
@@ -17,11 +22,21 @@ import sys
 import tempfile
 import unittest
 
+
+def cannot_run(reason):
+    if os.environ.get("HIRESGEN_REQUIRE_ALL") == "1":
+        print(f"{reason} (HIRESGEN_REQUIRE_ALL=1)")
+        sys.exit(1)
+    print(reason)
+    sys.exit(77)
+
+
+if importlib.util.find_spec("unicorn") is None:
+    cannot_run("python3-unicorn is not installed (apt-get install python3-unicorn): the emulated DOS is not run")
 try:
     import unicorn  # noqa: F401
-except ImportError:
-    print("python3-unicorn is not installed (apt-get install python3-unicorn): the emulated DOS is not run")
-    sys.exit(77)
+except Exception as e:  # the package is there, but something it needs is not
+    cannot_run(f"python3-unicorn does not import ({type(e).__name__}: {e}): the emulated DOS is not run")
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from emulated_dos import Dos, DosFailure, Fault, Result, dos_name, writable_start  # noqa: E402
@@ -127,10 +142,50 @@ class FailurePaths(unittest.TestCase):
         self.assertEqual(got.stdout, self.complete.stdout[:50])
         self.assertEqual(got.files, self.complete.files)
 
-    def test_complete_run_as_on_posix(self):
-        got = run_dos(self.inputs)
-        self.assertEqual((got.status, got.stdout, got.stderr), (0, self.complete.stdout, b""))
-        self.assertEqual(got.files, self.complete.files)
+    def test_refused_delete_leaves_the_old_file(self):
+        """Access denied on the delete of an output's name is that output's
+        create failure, and the file under the name stays as it was."""
+        old = b"an old VESA driver"
+        expected = run_posix(self.inputs, directory("VESA800.DRV"))
+        got = run_dos({**self.inputs, "VESA800.DRV": old}, faults={"VESA800.DRV": Fault(delete_fails=True)})
+        self.assertEqual((expected.status, expected.stderr), (1, b"Cannot open VESA800.DRV for write.\r\n"))
+        self.assertEqual((got.status, got.stdout, got.stderr), (1, expected.stdout, expected.stderr))
+        self.assertEqual(got.files.pop("VESA800.DRV"), old)
+        self.assertEqual(got.files, expected.files)
+
+
+class CompleteRuns(unittest.TestCase):
+    """Whole runs, over outputs that share a file with an input as a host
+    link does, and over inputs that the scans meet at their edges. Each is
+    POSIX's complete run over the same inputs without links: every input
+    intact, every output correct, status 0."""
+
+    def rows(self):
+        i = sample()
+        with_exe = {**i, "EGAHIRES.EXE": i["EGAHIRES.DRV"][::-1]}
+        return [
+            ("no links", i, {}),
+            ("drivers linked to the EGA driver", i, {"VGAHIRES.DRV": "EGAHIRES.DRV", "VESA800.DRV": "EGAHIRES.DRV"}),
+            ("setup output linked to setup.exe", i, {"vgasetup.exe": "setup.exe"}),
+            ("copies linked as after de-duplication", i,
+             {"vgahires.grb": "egahires.grb", "vesa800.grb": "egahires.grb",
+              "vgahires.lgo": "egahires.lgo", "vesa800.lgo": "egahires.lgo"}),
+            ("driver output linked to EGAHIRES.EXE while the .DRV is read", with_exe,
+             {"VGAHIRES.DRV": "EGAHIRES.EXE"}),
+            # A first byte at the last start offset: the scan's final call
+            # searches zero bytes.
+            ("pattern's first byte at the last start offset",
+             {**i, "EGAHIRES.DRV": i["EGAHIRES.DRV"] + bytes.fromhex("60 90")}, {}),
+        ]
+
+    def test_each_as_posix_without_links(self):
+        for what, inputs, links in self.rows():
+            with self.subTest(what):
+                expected = run_posix(inputs)
+                self.assertEqual(expected.status, 0)
+                got = run_dos(inputs, links=links)
+                self.assertEqual((got.status, got.stdout, got.stderr), (0, expected.stdout, b""))
+                self.assertEqual(got.files, expected.files)
 
 
 class Refusals(unittest.TestCase):
@@ -196,7 +251,7 @@ class Guards(unittest.TestCase):
         self.assertEqual(Dos(code, 0x100 + len(code), {}).run().status, 1)
 
 
-class Speed(unittest.TestCase):
+class Budget(unittest.TestCase):
     def test_full_run_instructions(self):
         """The sample's four files, each padded to 40000 bytes; each pass of
         a REP string instruction counts as one instruction."""
