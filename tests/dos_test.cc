@@ -2,6 +2,7 @@
 // the same files, the same standard output and the same exit status. DOS
 // shows standard error on the screen only, so it is not compared here.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tests/fixtures.h"
+#include "tests/need.h"
 
 namespace {
 
@@ -26,11 +28,15 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Every entry of a directory under its DOS name, with its bytes.
+// Every entry of a directory under its DOS name, with its bytes; a second
+// entry under the same DOS name is kept apart, so that it shows.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[upper(e.path().filename())] = e.is_directory() ? "<directory>" : read_file(e.path());
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = upper(e.path().filename());
+    while (files.count(name) != 0) name += " (again)";
+    files[name] = e.is_directory() ? "<directory>" : read_file(e.path());
+  }
   return files;
 }
 
@@ -72,7 +78,7 @@ Result run_dos(const DosRun& run, std::string* next = nullptr) {
 class DosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!have("dosbox")) GTEST_SKIP() << "dosbox is not installed; the DOS program is not run";
+    NEED_TOOL(have("dosbox"), "dosbox is not installed; the DOS program is not run");
   }
 };
 
@@ -105,7 +111,7 @@ void sample(Scratch& d) {
 // The DOS kit's floppy as drive A:, the sample directory as C:, run as a
 // user would: C:\> A:\HIRESGEN.
 TEST_F(DosTest, KitFloppyRunsTheSample) {
-  if (!fs::exists(DOS_KIT_IMAGE)) GTEST_SKIP() << DOS_KIT_IMAGE << " was not made (no mtools or dosfstools)";
+  NEED_TOOL(fs::exists(DOS_KIT_IMAGE), DOS_KIT_IMAGE " was not made (no mtools or dosfstools)");
   Scratch posix, dos;
   sample(posix);
   sample(dos);
@@ -155,6 +161,82 @@ INSTANTIATE_TEST_SUITE_P(
              }}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Host links under the program's names, which DOSBox passes through to DOS:
+// each output must break its link, never write through it. The POSIX run
+// over the same inputs without links gives the files and the output; the
+// scratch directory checks every input byte for byte when it goes, and
+// nothing may appear in the directory that dangling links point into.
+struct LinkCase {
+  const char* what;
+  std::function<void(Scratch&)> inputs;
+  std::function<void(Scratch& dir, const fs::path& outside)> links;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
+
+class DosLinkTest : public DosTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(DosLinkTest, OutputsBreakTheirLinks) {
+  Scratch posix, dos, outside;
+  GetParam().inputs(posix);
+  GetParam().inputs(dos);
+  GetParam().links(dos, outside.path());
+  const Result expected = posix.run();
+  ASSERT_EQ(expected.status, 0);
+  const Result got = run_dos({"mount c " + dos.path().string(), "C"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, expected.out);
+  EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
+  EXPECT_EQ(outside.listing(), std::set<std::string>{}) << "a file appeared at the far end of a link";
+}
+
+// What `hardlink .` does: each regular file whose bytes equal an earlier
+// one's, in name order, becomes a hard link to it. Returns the links made.
+int link_identical_files(const fs::path& dir) {
+  std::map<std::string, std::string> first;  // bytes to the first name that holds them
+  std::set<fs::path> names;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) names.insert(e.path());
+  int made = 0;
+  for (const fs::path& name : names) {
+    const auto [at, fresh] = first.emplace(read_file(name), name.string());
+    if (fresh) continue;
+    fs::remove(name);
+    if (::link(at->second.c_str(), name.c_str()) == 0) ++made;
+  }
+  return made;
+}
+
+void other_exe(Scratch& d) {
+  d.all_inputs();
+  d.input("EGAHIRES.EXE", driver.vesa);  // any bytes but the .DRV's
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosLinkTest,
+    ::testing::Values(
+        LinkCase{"deduplicated_after_a_posix_run", &Scratch::all_inputs,
+                 [](Scratch& d, const fs::path&) {
+                   ASSERT_EQ(d.run().status, 0);
+                   // Each copy, and the file it was copied from, becomes one.
+                   EXPECT_EQ(link_identical_files(d.path()), 4);
+                 }},
+        LinkCase{"driver_output_a_symbolic_link_to_the_ega_driver", &Scratch::all_inputs,
+                 [](Scratch& d, const fs::path&) { d.link("VGAHIRES.DRV", "EGAHIRES.DRV"); }},
+        LinkCase{"setup_output_in_capitals_a_hard_link_to_setup", &Scratch::all_inputs,
+                 [](Scratch& d, const fs::path&) { d.hard_link("VGASETUP.EXE", "setup.exe"); }},
+        LinkCase{"driver_outputs_linked_to_the_exe_while_the_drv_is_read", other_exe,
+                 [](Scratch& d, const fs::path&) {
+                   d.hard_link("VGAHIRES.DRV", "EGAHIRES.EXE");
+                   d.link("VESA800.DRV", "EGAHIRES.EXE");
+                 }},
+        LinkCase{"dangling_links_under_a_driver_output_and_a_copy", &Scratch::all_inputs,
+                 [](Scratch& d, const fs::path& outside) {
+                   d.link("VESA800.DRV", (outside / "VESA800.DRV").c_str());
+                   d.link("vgahires.lgo", (outside / "vgahires.lgo").c_str());
+                 }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 // DOSBox's own DOS with less than 64 KiB left: LOADFIX holds the rest, on
 // a line of its own, since a program run through LOADFIX reports no
 // ERRORLEVEL. The program refuses, makes nothing, and DOS goes on.
@@ -172,8 +254,8 @@ TEST_F(DosTest, TooLittleMemoryIsRefused) {
 
 // A real full disk: a floppy image with too little room for the VGA driver.
 TEST_F(DosTest, FullDiskFailsTheWrite) {
-  if (!have("mcopy") || !have("mdir") || !fs::exists(MKFS_FAT))
-    GTEST_SKIP() << "mtools or dosfstools is not installed; no floppy image can be made";
+  NEED_TOOL(have("mcopy") && have("mdir") && fs::exists(MKFS_FAT),
+            "mtools or dosfstools is not installed; no floppy image can be made");
   const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
 
   Scratch posix;  // the same run on POSIX, with the disk full from the start
