@@ -27,7 +27,8 @@ Handle create_for_write(const char* name) {
   return r.failed ? no_file : r.ax;
 }
 
-// DOS has no links, so an output name never stands for an input's file.
+// DOS cannot see a link, and needs to see none: an output's name is
+// deleted before the output is created, so no output writes through one.
 bool same_file(const char*, const char*) { return false; }
 
 int read(Handle file, u8* bytes, u16 count) {

@@ -240,6 +240,8 @@ class Guards(unittest.TestCase):
             ("another service", bytes.fromhex("B402 CD21") + self.EXIT, "service 02h"),
             ("another interrupt", bytes.fromhex("CD10") + self.EXIT, "interrupt 10h"),
             ("a handle left open", open_a, "handles left open"),
+            ("a delete of an open file", bytes.fromhex("BA1101 B8003D CD21 B441 CD21") + self.EXIT + b"A.TXT\0",
+             "a delete of A.TXT, which is open"),
             ("no end", bytes.fromhex("EBFE"), "instruction limit"),
         ]
         for what, code, why in rows:
