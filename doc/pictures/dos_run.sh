@@ -8,7 +8,8 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
-image=$(ls "$build"/dist/hiresgen-*-dos.img)
+image=$(ls "$build"/dist/hiresgen-*-dos.img 2>/dev/null) ||
+  { echo "build the DOS kit first: cmake --build $build --target dos-kit" >&2; exit 1; }
 for tool in dosbox Xvfb import convert; do
   command -v $tool >/dev/null || { echo "dos_run.sh needs $tool" >&2; exit 1; }
 done
