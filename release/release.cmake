@@ -7,6 +7,7 @@ set(HIRESGEN_DATE 2026-12-22)  # the release's date, as the man page shows it
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE HIRESGEN_LICENSE)
 string(STRIP "${HIRESGEN_LICENSE}" HIRESGEN_LICENSE)
 set(doc ${PROJECT_BINARY_DIR}/doc)
+set(HIRESGEN_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/hiresgen)  # as the man page names it
 configure_file(doc/hiresgen.1.in ${doc}/hiresgen.1 @ONLY)
 # The DOS manual is DOS text: CR LF line ends, the licence's lines too.
 configure_file(doc/HIRESGEN.TXT.in ${doc}/HIRESGEN.TXT.lf @ONLY)
@@ -23,7 +24,8 @@ add_custom_command(
 add_custom_target(docs ALL DEPENDS ${doc}/hiresgen.1.gz ${doc}/changelog.gz)
 
 install(TARGETS hiresgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${doc}/hiresgen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(release/install_man_page.cmake.in ${doc}/install_man_page.cmake @ONLY)
+install(SCRIPT ${doc}/install_man_page.cmake)
 install(FILES doc/copyright ${doc}/changelog.gz README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(HIRESGEN_DOS)
   # For Linux users to hand the DOS program on.

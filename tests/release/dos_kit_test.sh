@@ -29,10 +29,8 @@ for needed in "80386" "64 KB" "DOS 2.0" "A:\\HIRESGEN" "ERRORLEVEL" "MIT" "Could
   grep -qF "$needed" "$text" || fail "HIRESGEN.TXT does not say $needed"
 done
 
-if ! command -v mdir >/dev/null; then
-  echo "mtools is not installed: the floppy image is not checked"
-  exit 77
-fi
+. "$(dirname "$0")/../need.sh"
+command -v mdir >/dev/null || skip "mtools is not installed: the floppy image is not checked"
 [ -f "$kit.img" ] || fail "$kit.img was not made"
 [ "$(wc -c <"$kit.img")" -eq 368640 ] || fail "the image is not a 360 KB floppy"
 listing=$(MTOOLS_SKIP_CHECK=1 mdir -i "$kit.img" ::)
