@@ -17,13 +17,15 @@ Handle open_for_read(const char* name) {
   return r.failed ? no_file : r.ax;
 }
 
-Handle create_for_write(const char* name) {
+Handle create_for_write(const char* name, const char*&) {
   const dos::Result r = dos::create(name);
   return r.failed ? no_file : r.ax;
 }
 
-// DOS has no links, so an output name never stands for an input's file.
-bool same_file(const char*, const char*) { return false; }
+// DOS shows a program no links, so it cannot tell two names of one file
+// apart: nothing is protected this way, and no create is refused as the
+// same file.
+void protect(const char* const*, u16) {}
 
 int read(Handle file, u8* bytes, u16 count) {
   const dos::Result r = dos::read(static_cast<u16>(file), bytes, count);
