@@ -18,9 +18,11 @@ enum class Stream { out, err };
 void start();
 
 // Takes the run's one look at the current directory, before any file is
-// opened: every entry whose name equals one of the count names, without
-// regard to ASCII letter case, is a protected file, whether or not the run
-// reads it. The same look serves every later lookup of a name.
+// opened. Every entry whose name equals one of the count names without
+// regard to ASCII letter case, whether or not the run reads it, is
+// protected: create_for_write never writes the file it leads to, links
+// followed. The same look serves every later lookup of a name. A system
+// that shows no links has nothing to protect this way.
 void protect(const char* const* names, u16 count);
 
 // Opens an existing file for binary reading; no_file when the name does not
