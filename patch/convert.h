@@ -12,7 +12,6 @@ struct ConversionJob {
   const char* header;        // "%s", if any, takes the extension, twice
   const PatchSet* patch_set;
   const char* read_failure;  // printed as it stands when no input opens
-  const FileList* keep;      // files the output must never be
 };
 
 // status::ok when the output was written in full, status::failed after a

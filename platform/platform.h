@@ -17,17 +17,27 @@ enum class Stream { out, err };
 // was closed at start is held so that no file takes its place.
 void start();
 
+// Takes the run's one look at the current directory, before any file is
+// opened. Every entry whose name equals one of the count names without
+// regard to ASCII letter case, whether or not the run reads it, is
+// protected: create_for_write never writes the file it leads to, links
+// followed. The same look serves every later lookup of a name. A system
+// that shows no links has nothing to protect this way.
+void protect(const char* const* names, u16 count);
+
 // Opens an existing file for binary reading; no_file when the name does not
 // open, a directory under the name included.
 Handle open_for_read(const char* name);
 
-// Creates the file for binary writing, or truncates it if it exists. A name
-// that is a link to nothing does not open.
-Handle create_for_write(const char* name);
-
-// True when a file stands under both names and they are one file, links
-// followed; false when either is missing.
-bool same_file(const char* a, const char* b);
+// Creates the file for binary writing, or empties it if it exists. It never
+// writes a protected file: when the name stands for one, links followed, it
+// returns no_file and points same_as at that entry's name as the directory
+// spells it. It also returns no_file, leaving same_as as it was, when the
+// name does not open (a link to nothing included) or when it cannot be sure
+// that the file is none of the protected ones. Where links are shown to the
+// program only from outside (DOS over a host directory), the name is removed
+// first, so a link under it is broken rather than written through.
+Handle create_for_write(const char* name, const char*& same_as);
 
 // Reads up to count bytes: the number read, 0 at the end of the file, or -1
 // on a read error.

@@ -1,16 +1,18 @@
 #include "common/console.h"
 #include "common/status.h"
 #include "patch/image.h"
-#include "run/jobs.h"
+#include "patch/output.h"
 #include "run/run.h"
 
-int copy_file(const char* source, const char* destination) {
+int copy_file(const CopyJob& job) {
+  const char* const source = job.source;
+  const char* const destination = job.destination;
   const platform::Handle from = platform::open_for_read(source);
   if (from == platform::no_file) {
     console::err("Cannot open %s\n", source);
     return status::failed;
   }
-  const platform::Handle to = create_output({destination, destination}, input_files, "Cannot open %s\n");
+  const platform::Handle to = create_output({destination, destination}, "Cannot open %s\n");
   if (to == platform::no_file) {
     platform::close(from);
     return status::failed;

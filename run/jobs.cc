@@ -7,17 +7,11 @@ constexpr const char* no_driver = "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for 
 constexpr FileName ega_drv = {"EGAHIRES.DRV", "EGAHIRES.DRV"};
 constexpr FileName ega_exe = {"EGAHIRES.EXE", "EGAHIRES.EXE"};
 constexpr FileName setup = {"setup.exe", "SETUP.EXE"};
-
-constexpr FileName inputs[] = {
-    ega_drv,
-    ega_exe,
-    setup,
-    {"egahires.grb", "egahires.grb"},
-    {"egahires.lgo", "egahires.lgo"},
-};
+constexpr const char* grb = "egahires.grb";
+constexpr const char* lgo = "egahires.lgo";
 }  // namespace
 
-const FileList input_files = {inputs, sizeof inputs / sizeof inputs[0]};
+const char* const input_names[input_name_count] = {ega_drv.name, ega_exe.name, setup.name, grb, lgo};
 
 const ConversionJob vga_driver_job = {
     {ega_drv, ega_exe},
@@ -25,7 +19,6 @@ const ConversionJob vga_driver_job = {
     "Creating VGAHIRES.%s from EGAHIRES.%s:\n",
     &vga_driver_set,
     no_driver,
-    &input_files,
 };
 
 const ConversionJob vesa_driver_job = {
@@ -34,7 +27,6 @@ const ConversionJob vesa_driver_job = {
     "Creating VESA800.%s from EGAHIRES.%s:\n",
     &vesa_driver_set,
     no_driver,
-    &input_files,
 };
 
 const ConversionJob setup_job = {
@@ -43,5 +35,14 @@ const ConversionJob setup_job = {
     "Creating VGASETUP.EXE from SETUP.EXE:\n",
     &setup_set,
     "Cannot open SETUP.EXE for read.\n",
-    &input_files,
+};
+
+const ConversionJob* const conversion_jobs[conversion_count] = {&vga_driver_job, &vesa_driver_job, &setup_job};
+
+// The copies keep their lower-case names whatever extension the drivers took.
+const CopyJob copy_jobs[copy_count] = {
+    {grb, "vgahires.grb"},
+    {lgo, "vgahires.lgo"},
+    {grb, "vesa800.grb"},
+    {lgo, "vesa800.lgo"},
 };

@@ -1,14 +1,22 @@
-// What goes where: the three conversion jobs and the files they read. The
-// records live beside run_all, so that patch/ stays the mechanism and
+// What goes where: the run's jobs in their order and the names it reads.
+// The records live beside run_all, so that patch/ stays the mechanism and
 // patchsets/ the data; only here do the two meet.
 #pragma once
 
 #include "patch/convert.h"
+#include "run/run.h"
 
-// Every name the run reads, whether or not this run reads it; no output may
-// be one of these files.
-extern const FileList input_files;
+// Every name the run reads, whether or not this run reads it: no output may
+// be the file of an entry so named, in any letter case.
+constexpr u16 input_name_count = 5;
+extern const char* const input_names[input_name_count];
 
 extern const ConversionJob vga_driver_job;
 extern const ConversionJob vesa_driver_job;
 extern const ConversionJob setup_job;
+
+// The run: the three conversions in order, then the four copies in order.
+constexpr u16 conversion_count = 3;
+constexpr u16 copy_count = 4;
+extern const ConversionJob* const conversion_jobs[conversion_count];
+extern const CopyJob copy_jobs[copy_count];

@@ -6,13 +6,11 @@
 namespace {
 
 int run_jobs() {
-  if (convert_image(vga_driver_job) != status::ok) return status::failed;
-  if (convert_image(vesa_driver_job) != status::ok) return status::failed;
-  if (convert_image(setup_job) != status::ok) return status::failed;
-  if (copy_file("egahires.grb", "vgahires.grb") != status::ok) return status::failed;
-  if (copy_file("egahires.lgo", "vgahires.lgo") != status::ok) return status::failed;
-  if (copy_file("egahires.grb", "vesa800.grb") != status::ok) return status::failed;
-  if (copy_file("egahires.lgo", "vesa800.lgo") != status::ok) return status::failed;
+  platform::protect(input_names, input_name_count);
+  for (const ConversionJob* job : conversion_jobs)
+    if (convert_image(*job) != status::ok) return status::failed;
+  for (const CopyJob& job : copy_jobs)
+    if (copy_file(job) != status::ok) return status::failed;
   return status::ok;
 }
 

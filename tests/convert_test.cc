@@ -66,6 +66,7 @@ TEST_F(ConvertTest, SizeLimit) {
 using fake::close_fails;
 using fake::disk_space;
 using fake::linked;
+using fake::linked_unlisted;
 using fake::read_fails;
 
 struct Failure {
@@ -86,6 +87,7 @@ class JobFailureTest : public ConvertTest, public ::testing::WithParamInterface<
 TEST_P(JobFailureTest, ReportsOnceAndStops) {
   const Failure& f = GetParam();
   f.arrange();
+  protect_inputs();
   EXPECT_EQ(convert_image(*f.job), 1);
   EXPECT_EQ(fake::err, f.err);
   EXPECT_EQ(fake::out.rfind("Creating ", 0) == 0, f.header) << fake::out;
@@ -118,7 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"output_is_a_companion", &setup_job, linked("vgasetup.exe", "egahires.lgo"),
                 "VGASETUP.EXE is the same file as egahires.lgo.\r\n", true, "vgasetup.exe", true, "6C 67 6F"},
         Failure{"output_is_an_input_not_read", &vesa_driver_job, linked("VESA800.DRV", "EGAHIRES.EXE"),
-                "VESA800.DRV is the same file as EGAHIRES.EXE.\r\n", true, "VESA800.DRV", true, ""}),
+                "VESA800.DRV is the same file as EGAHIRES.EXE.\r\n", true, "VESA800.DRV", true, "45 47 41 48 49 52 45 53 2E 45 58 45"},
+        Failure{"output_is_another_spelling_of_an_input", &setup_job, linked("vgasetup.exe", "SETUP.EXE"),
+                "VGASETUP.EXE is the same file as SETUP.EXE.\r\n", true, "vgasetup.exe", true, "53 45 54 55 50 2E 45 58 45"},
+        Failure{"directory_unread_and_output_linked", &vga_driver_job, linked_unlisted("VGAHIRES.DRV", "egahires.drv"),
+                "Cannot open VGAHIRES.DRV for write.\r\n", true, "VGAHIRES.DRV", true, "65 67 61 68 69 72 65 73 2E 64 72 76"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

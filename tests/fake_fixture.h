@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/platform.h"
+#include "run/jobs.h"
 #include "tests/fake_platform.h"
 #include "tests/hex.h"
 
@@ -27,6 +29,8 @@ class FakeTest : public ::testing::Test {
   }
   void TearDown() override { EXPECT_EQ(open_handles, 0) << "a file was left open"; }
 
+  // The look at the directory that run_all takes before its first job.
+  static void protect_inputs() { platform::protect(input_names, input_name_count); }
   static bool exists(const std::string& name) { return files.count(name) != 0; }
   static const std::string& bytes(const std::string& name) { return files.at(name).bytes; }
 };
@@ -49,11 +53,21 @@ inline File close_fails() {
   return f;
 }
 
-// Makes output and input one file, as a hard link would.
+// Makes output and input one file, as a hard link would; an input not yet
+// there is made, holding its own name.
 inline std::function<void()> linked(const char* output, const char* input) {
   return [=] {
+    if (files.count(input) == 0) files[input].bytes = input;
     files[input].inode = 7;
     files[output] = files[input];
+  };
+}
+
+// As linked, with the directory not to be read whole.
+inline std::function<void()> linked_unlisted(const char* output, const char* input) {
+  return [=] {
+    linked(output, input)();
+    listing_fails = true;
   };
 }
 

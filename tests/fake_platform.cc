@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -17,8 +20,13 @@ bool out_fails = false;
 int open_handles = 0;
 int most_open = 0;
 int writes_to_inputs = 0;
+bool listing_fails = false;
 
 namespace {
+
+// The names protect saw, with their inodes, and whether it saw them all.
+std::vector<std::pair<std::string, int>> protected_files;
+bool sure = false;
 
 struct Open {
   std::string name;
@@ -46,6 +54,9 @@ void reset() {
   open_handles = 0;
   most_open = 0;
   writes_to_inputs = 0;
+  listing_fails = false;
+  protected_files.clear();
+  sure = false;
   console::reset();
 }
 
@@ -58,24 +69,38 @@ using fake::handles;
 
 void start() {}
 
+// As on POSIX: every file named as one of names, in any letter case; with
+// no listing, only the names as given are seen.
+void protect(const char* const* names, u16 count) {
+  fake::sure = !fake::listing_fails;
+  for (const auto& [name, file] : files)
+    for (u16 i = 0; i < count; ++i)
+      if ((fake::sure ? strcasecmp(name.c_str(), names[i]) : name.compare(names[i])) == 0)
+        fake::protected_files.emplace_back(name, file.inode);
+}
+
 Handle open_for_read(const char* name) {
   auto it = files.find(name);
   if (it == files.end() || it->second.directory) return no_file;
   return fake::add(name, false);
 }
 
-Handle create_for_write(const char* name) {
+// A file with an inode stands for one with another name: unsure of the
+// protected files, the fake refuses it as the POSIX platform does.
+Handle create_for_write(const char* name, const char*& same_as) {
   auto it = files.find(name);
   if (it != files.end() && it->second.directory) return no_file;
+  if (it != files.end()) {
+    for (const auto& [entry, inode] : fake::protected_files) {
+      if (entry != name && (inode == 0 || inode != it->second.inode)) continue;
+      same_as = entry.c_str();
+      return no_file;
+    }
+    if (!fake::sure && it->second.inode != 0) return no_file;
+  }
   if (it != files.end() && it->second.inode != 0) ++fake::writes_to_inputs;
   files[name].bytes.clear();
   return fake::add(name, true);
-}
-
-bool same_file(const char* a, const char* b) {
-  auto x = files.find(a), y = files.find(b);
-  if (x == files.end() || y == files.end()) return false;
-  return x == y || (x->second.inode != 0 && x->second.inode == y->second.inode);
 }
 
 int read(Handle file, u8* bytes, u16 count) {

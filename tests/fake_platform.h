@@ -23,6 +23,7 @@ extern bool out_fails;        // every write to standard output fails
 extern int open_handles;      // handles opened and not yet closed
 extern int most_open;         // the most handles open at one time
 extern int writes_to_inputs;  // writes to a file whose inode is set
+extern bool listing_fails;    // protect cannot see the whole directory
 
 // Empties the file system and the console, and forgets a lost output.
 void reset();

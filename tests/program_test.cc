@@ -262,7 +262,7 @@ const OutputKind output_kinds[] = {
 
 std::vector<SameFile> same_file_cases() {
   const std::pair<const char*, const char*> inputs[] = {
-      {"EGAHIRES.DRV", "EGAHIRES.DRV"}, {"setup.exe", "SETUP.EXE"}, {"egahires.grb", "egahires.grb"},
+      {"EGAHIRES.DRV", "EGAHIRES.DRV"}, {"setup.exe", "setup.exe"}, {"egahires.grb", "egahires.grb"},
       {"EGAHIRES.EXE", "EGAHIRES.EXE"},  // not read: the .DRV is there
   };
   std::vector<SameFile> cases;

@@ -22,7 +22,7 @@ TEST_F(RunTest, CopyIsByteForByte) {
   for (int i = 0; i < 90001; ++i) all += static_cast<char>(i * 7);  // several blocks, every byte value
   for (const std::string& contents : {std::string(hex("FF 0D 0A 1A 0D 0D 0A FF")), std::string(), all}) {
     fake::files["egahires.grb"].bytes = contents;
-    EXPECT_EQ(copy_file("egahires.grb", "vgahires.grb"), 0);
+    EXPECT_EQ(copy_file({"egahires.grb", "vgahires.grb"}), 0);
     EXPECT_EQ(bytes("vgahires.grb"), contents);
   }
   EXPECT_EQ(fake::out + fake::err, "");
@@ -42,7 +42,8 @@ class CopyFailureTest : public RunTest, public ::testing::WithParamInterface<Cop
 TEST_P(CopyFailureTest, ReportsOnce) {
   const CopyFailure& f = GetParam();
   f.arrange();
-  EXPECT_EQ(copy_file("egahires.grb", "vgahires.grb"), 1);
+  protect_inputs();
+  EXPECT_EQ(copy_file({"egahires.grb", "vgahires.grb"}), 1);
   EXPECT_EQ(fake::err, f.err);
   EXPECT_EQ(fake::out, "");
   if (f.partial != nullptr) {
@@ -54,6 +55,7 @@ TEST_P(CopyFailureTest, ReportsOnce) {
 using fake::close_fails;
 using fake::disk_space;
 using fake::linked;
+using fake::linked_unlisted;
 using fake::read_fails;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFailure{"destination_is_the_source", linked("vgahires.grb", "egahires.grb"),
                     "vgahires.grb is the same file as egahires.grb.\r\n", "grb"},
         CopyFailure{"destination_is_the_setup_program", linked("vgahires.grb", "setup.exe"),
-                    "vgahires.grb is the same file as SETUP.EXE.\r\n", nullptr}),
+                    "vgahires.grb is the same file as setup.exe.\r\n", nullptr},
+        CopyFailure{"directory_unread_and_destination_linked", linked_unlisted("vgahires.grb", "EGAHIRES.grb"),
+                    "Cannot open vgahires.grb\r\n", "EGAHIRES.grb"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RunTest, EachDriverIsDerivedFromTheFileOnDisk) {
@@ -87,6 +91,24 @@ TEST_F(RunTest, EachDriverIsDerivedFromTheFileOnDisk) {
   for (const char* copy : {"vgahires.grb", "vesa800.grb"}) EXPECT_EQ(bytes(copy), "grb");
   for (const char* copy : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(bytes(copy), "lgo");
   EXPECT_EQ(fake::files.size(), 11u);
+}
+
+// The run looks at the directory before its first job, so an output linked
+// to any input is refused; a directory it cannot read still serves a run
+// over plain files.
+TEST_F(RunTest, ProtectsTheInputsBeforeTheFirstJob) {
+  fake::linked("vesa800.lgo", "Egahires.Grb")();
+  EXPECT_EQ(run_all(), 1);
+  EXPECT_EQ(fake::err, "vesa800.lgo is the same file as Egahires.Grb.\r\n");
+  EXPECT_EQ(fake::writes_to_inputs, 0);
+
+  fake::reset();
+  SetUp();
+  fake::listing_fails = true;
+  fake::files["VGAHIRES.DRV"].bytes = "old";
+  EXPECT_EQ(run_all(), 0);
+  EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90"));
+  EXPECT_EQ(bytes("vesa800.lgo"), "lgo");
 }
 
 struct Stop {

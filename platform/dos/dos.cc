@@ -21,7 +21,7 @@ Handle open_for_read(const char* name) {
 // through, and a create that truncated would write into the linked file.
 // Only "no such file" lets the create go on; any other error leaves the
 // old file as it was.
-Handle create_for_write(const char* name) {
+Handle create_for_write(const char* name, const char*&) {
   if (!dos::remove(name)) return no_file;
   const dos::Result r = dos::create(name);
   return r.failed ? no_file : r.ax;
@@ -29,7 +29,9 @@ Handle create_for_write(const char* name) {
 
 // DOS cannot see a link, and needs to see none: an output's name is
 // deleted before the output is created, so no output writes through one.
-bool same_file(const char*, const char*) { return false; }
+// Nothing is protected by identity, and no create is refused as the same
+// file.
+void protect(const char* const*, u16) {}
 
 int read(Handle file, u8* bytes, u16 count) {
   const dos::Result r = dos::read(static_cast<u16>(file), bytes, count);

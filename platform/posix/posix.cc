@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/posix/names.h"
+#include "platform/posix/directory.h"
 
 namespace platform {
 
@@ -27,9 +27,11 @@ void start() {
   }
 }
 
+void protect(const char* const* names, u16 count) { posix::take_listing(names, count); }
+
 Handle open_for_read(const char* name) {
-  posix::NameBuffer found;
-  const int fd = ::open(posix::resolve_name(name, found), O_RDONLY | O_CLOEXEC);
+  bool listed;
+  const int fd = ::open(posix::resolve_name(name, listed), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return no_file;
   struct stat st;
   // A directory opens for reading on POSIX, never on DOS.
@@ -40,22 +42,51 @@ Handle open_for_read(const char* name) {
   return fd;
 }
 
-Handle create_for_write(const char* name) {
-  posix::NameBuffer found;
-  const char* path = posix::resolve_name(name, found);
-  int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-  // Only a name that stands for nothing is created; O_EXCL also refuses a
-  // link to nothing, which would otherwise make a file somewhere else.
-  if (fd < 0 && errno == ENOENT) fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  return fd < 0 ? no_file : fd;
-}
+namespace {
+// O_EXCL makes a file only where nothing stands, not even a link to nothing,
+// which would otherwise make a file somewhere else.
+int create_new(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+}  // namespace
 
-bool same_file(const char* a, const char* b) {
-  posix::NameBuffer found;
-  struct stat sa, sb;
-  if (stat(posix::resolve_name(a, found), &sa) != 0) return false;
-  if (stat(posix::resolve_name(b, found), &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+Handle create_for_write(const char* name, const char*& same_as) {
+  bool listed;
+  const char* path = posix::resolve_name(name, listed);
+  const bool sure = posix::every_protected_file_known();
+  // A name the whole listing lacks is most likely new: one call makes it.
+  int fd = -1;
+  bool tried_new = false;
+  if (sure && !listed) {
+    fd = create_new(path);
+    if (fd >= 0) {
+      posix::add_entry(path);
+      return fd;
+    }
+    if (errno != EEXIST) return no_file;
+    tried_new = true;
+  }
+  // An existing file is opened as it stands and judged by what was opened,
+  // so that a name swapped for a link at any moment still cannot reach a
+  // protected file. Unsure of those, a link is not followed at all.
+  fd = ::open(path, O_WRONLY | O_CLOEXEC | (sure ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    if (errno != ENOENT || tried_new) return no_file;
+    fd = create_new(path);
+    if (fd >= 0) posix::add_entry(path);
+    return fd < 0 ? no_file : fd;
+  }
+  struct stat st;
+  const char* entry = nullptr;
+  bool writable = fstat(fd, &st) == 0;
+  if (writable) {
+    entry = posix::protected_entry(st);
+    writable = entry == nullptr && (sure || st.st_nlink <= 1);
+  }
+  // Only a regular file can be emptied; a device or a FIFO has nothing to lose.
+  if (writable && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) writable = false;
+  if (writable) return fd;
+  ::close(fd);
+  if (entry != nullptr) same_as = entry;
+  return no_file;
 }
 
 int read(Handle file, u8* bytes, u16 count) {

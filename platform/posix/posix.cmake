@@ -1,7 +1,7 @@
 # The POSIX platform: the library that build/hiresgen links beside the core.
 add_library(hiresgen_posix STATIC
   platform/posix/posix.cc
-  platform/posix/names.cc)
+  platform/posix/directory.cc)
 target_include_directories(hiresgen_posix PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(hiresgen_posix PRIVATE -fno-exceptions -fno-rtti)
 

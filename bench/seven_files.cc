@@ -1,0 +1,27 @@
+// The floor for bench/syscalls.sh: the seven files of a run and nothing
+// else. Each output is its source read whole and written once, with no
+// patching, no report and no guard.
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+char buffer[1 << 16];
+}
+
+int main() {
+  const char* const jobs[][2] = {
+      {"EGAHIRES.DRV", "VGAHIRES.DRV"}, {"EGAHIRES.DRV", "VESA800.DRV"}, {"setup.exe", "vgasetup.exe"},
+      {"egahires.grb", "vgahires.grb"}, {"egahires.lgo", "vgahires.lgo"}, {"egahires.grb", "vesa800.grb"},
+      {"egahires.lgo", "vesa800.lgo"},
+  };
+  for (const auto& job : jobs) {
+    const int in = open(job[0], O_RDONLY | O_CLOEXEC);
+    if (in < 0) return 1;
+    ssize_t length = 0, got;
+    while ((got = read(in, buffer + length, sizeof buffer - length)) > 0) length += got;
+    close(in);
+    const int out = open(job[1], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0 || write(out, buffer, length) != length || close(out) != 0) return 1;
+  }
+  return 0;
+}

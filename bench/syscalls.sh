@@ -1,0 +1,38 @@
+#!/bin/bash
+# The system calls of one run, counted by strace -f -c: build/hiresgen in a
+# directory holding all five inputs (the sample and a copy of its driver as
+# EGAHIRES.EXE), the same run again over its own outputs, and the floor, a
+# program linked as hiresgen is that only opens, reads, writes and closes
+# the seven files (bench/seven_files.cc).
+#
+#   bench/syscalls.sh [BUILD_DIR]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+command -v strace >/dev/null || { echo "$(basename "$0") needs strace (apt-get install strace)" >&2; exit 1; }
+[ -x "$build/hiresgen" ] && [ -f "$build/sample/EGAHIRES.DRV" ] ||
+  { echo "build the project first: $build/hiresgen or $build/sample is missing" >&2; exit 1; }
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+"${CXX:-c++}" -O2 -o "$scratch/seven_files" "$here/seven_files.cc" -Wl,--as-needed -Wl,-z,relro,-z,now
+for dir in run floor; do
+  mkdir "$scratch/$dir"
+  for f in EGAHIRES.DRV setup.exe egahires.grb egahires.lgo; do cp "$build/sample/$f" "$scratch/$dir/"; done
+  cp "$build/sample/EGAHIRES.DRV" "$scratch/$dir/EGAHIRES.EXE"
+done
+
+# Prints the calls one command makes in a directory, and keeps the table.
+calls() {
+  (cd "$scratch/$1" && strace -f -c -S calls -o "$scratch/$2.txt" "$3" >/dev/null)
+  awk '$NF == "total" {print $4}' "$scratch/$2.txt"
+}
+first=$(calls run first "$build/hiresgen")
+again=$(calls run again "$build/hiresgen")
+floor=$(calls floor floor "$scratch/seven_files")
+
+echo "hiresgen, one run over all five inputs:"
+sed 's/^/  /' "$scratch/first.txt"
+echo
+printf 'system calls: hiresgen %s   again over its outputs %s   seven-file floor %s   (target 160 or fewer)\n' \
+  "$first" "$again" "$floor"
