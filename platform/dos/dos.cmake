@@ -7,7 +7,8 @@ include(CheckLinkerFlag)
 set(dos_dir ${PROJECT_SOURCE_DIR}/platform/dos)
 set(HIRESGEN_DOS_FLAGS -m16 -march=i386 -Os -fno-pie -fno-pic -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
-    -ffunction-sections -fdata-sections)
+    -ffunction-sections -fdata-sections
+    $<$<CXX_COMPILER_ID:GNU>:-flto -mregparm=3 -mpreferred-stack-boundary=2 -malign-data=abi>)
 set(HIRESGEN_COM_LIMIT 8192)
 set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
@@ -52,11 +53,15 @@ if(HIRESGEN_DOS)
     platform/dos/start.cc
     platform/dos/dos.cc
     platform/dos/memory.cc)
+  # The start-up is assembly that calls main: as a plain object, its call is
+  # seen by the linker, and so by the link-time optimiser.
+  set_source_files_properties(platform/dos/start.cc TARGET_DIRECTORY hiresgen_dos PROPERTIES
+                              COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-fno-lto>)
   set_target_properties(hiresgen_dos PROPERTIES OUTPUT_NAME hiresgen-dos SUFFIX .elf
                         LINK_DEPENDS ${dos_dir}/com.ld)
   target_include_directories(hiresgen_dos PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(hiresgen_dos PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS})
-  target_link_options(hiresgen_dos PRIVATE ${dos_link_options} -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
+  target_link_options(hiresgen_dos PRIVATE ${dos_link_options} ${HIRESGEN_DOS_FLAGS} -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
 
   set(com ${PROJECT_BINARY_DIR}/hiresgen.com)
   add_custom_command(
