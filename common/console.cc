@@ -5,61 +5,56 @@ namespace {
 
 bool lost = false;
 
-// Collects one message and hands it to the stream in as few writes as
-// possible; a message longer than the buffer goes out in pieces, in order.
-struct Line {
-  explicit Line(platform::Stream to) : stream(to) {}
+// One message at a time collects here and goes to its stream in as few
+// writes as possible; a message longer than the buffer goes out in pieces,
+// in order. Held as plain globals, the buffer is reached at a fixed address.
+platform::Stream stream;
+char text[160];
+u16 used = 0;
 
-  platform::Stream stream;
-  char text[160];
-  u16 used = 0;
-
-  void put(char c) {
-    if (used == sizeof text) flush();
-    text[used++] = c;
-  }
-  void flush() {
-    if (used != 0 && !platform::write_console(stream, text, used) &&
-        stream == platform::Stream::out)
-      lost = true;
-    used = 0;
-  }
-};
-
-void put_hex4(Line& line, u16 number) {
-  static constexpr char digits[] = "0123456789abcdef";
-  for (int shift = 12; shift >= 0; shift -= 4) line.put(digits[(number >> shift) & 0xF]);
+void flush() {
+  if (used != 0 && !platform::write_console(stream, text, used) && stream == platform::Stream::out)
+    lost = true;
+  used = 0;
 }
 
-bool starts_with(const char* text, const char* prefix) {
-  while (*prefix != '\0')
-    if (*text++ != *prefix++) return false;
-  return true;
+void put(char c) {
+  if (used == sizeof text) flush();
+  text[used++] = c;
 }
 
 }  // namespace
 
-void say(platform::Stream stream, const char* format, const char* first,
-         const char* second, u16 number) {
-  Line line(stream);
-  const char* strings[] = {first, second};
-  int next_string = 0;
+void say(platform::Stream to, const char* format, const char* first, const char* second, u16 number) {
+  stream = to;
+  u8 strings_used = 0;
   for (const char* p = format; *p != '\0'; ++p) {
-    if (starts_with(p, "%s") && next_string < 2) {
-      const char* s = strings[next_string++];
-      while (s != nullptr && *s != '\0') line.put(*s++);
+    if (p[0] == '%' && p[1] == 's' && strings_used < 2) {
+      for (const char* s = strings_used++ == 0 ? first : second; s != nullptr && *s != '\0'; ++s) put(*s);
       p += 1;
-    } else if (starts_with(p, "%04x")) {
-      put_hex4(line, number);
+    } else if (p[0] == '%' && p[1] == '0' && p[2] == '4' && p[3] == 'x') {
+      for (u8 shift = 16; shift != 0;) {
+        shift -= 4;
+        const u8 digit = (number >> shift) & 0xF;
+        put(static_cast<char>(digit < 10 ? '0' + digit : 'a' - 10 + digit));
+      }
       p += 3;
     } else if (*p == '\n') {
-      line.put('\r');
-      line.put('\n');
+      put('\r');
+      put('\n');
     } else {
-      line.put(*p);
+      put(*p);
     }
   }
-  line.flush();
+  flush();
+}
+
+void out(const char* format, const char* first, const char* second, u16 number) {
+  say(platform::Stream::out, format, first, second, number);
+}
+
+void err(const char* format, const char* first, const char* second) {
+  say(platform::Stream::err, format, first, second, 0);
 }
 
 bool output_lost() { return lost; }
