@@ -5,10 +5,14 @@ namespace {
 
 bool lost = false;
 
-// One message at a time collects here and goes to its stream in as few
-// writes as possible; a message longer than the buffer goes out in pieces,
-// in order. Held as plain globals, the buffer is reached at a fixed address.
+// The message being said, held in plain globals that the code reaches at
+// fixed addresses: its stream and what fills its "%s" and "%04x".
 platform::Stream stream;
+const char* strings[2];
+u16 number;
+
+// The message collects here and goes to its stream in as few writes as
+// possible; one longer than the buffer goes out in pieces, in order.
 char text[160];
 u16 used = 0;
 
@@ -23,30 +27,37 @@ void put(char c) {
   text[used++] = c;
 }
 
-}  // namespace
-
-void say(platform::Stream to, const char* format, const char* first, const char* second, u16 number) {
-  stream = to;
+void say_message(const char* format) {
   u8 strings_used = 0;
   for (const char* p = format; *p != '\0'; ++p) {
     if (p[0] == '%' && p[1] == 's' && strings_used < 2) {
-      for (const char* s = strings_used++ == 0 ? first : second; s != nullptr && *s != '\0'; ++s) put(*s);
+      for (const char* s = strings[strings_used++]; s != nullptr && *s != '\0'; ++s) put(*s);
       p += 1;
-    } else if (p[0] == '%' && p[1] == '0' && p[2] == '4' && p[3] == 'x') {
-      for (u8 shift = 16; shift != 0;) {
-        shift -= 4;
-        const u8 digit = (number >> shift) & 0xF;
+      continue;
+    }
+    if (p[0] == '%' && p[1] == '0' && p[2] == '4' && p[3] == 'x') {
+      u16 rest = number;
+      for (u8 i = 0; i < 4; ++i, rest = static_cast<u16>(rest << 4)) {
+        const u8 digit = static_cast<u8>(rest >> 12);
         put(static_cast<char>(digit < 10 ? '0' + digit : 'a' - 10 + digit));
       }
       p += 3;
-    } else if (*p == '\n') {
-      put('\r');
-      put('\n');
-    } else {
-      put(*p);
+      continue;
     }
+    if (*p == '\n') put('\r');
+    put(*p);
   }
   flush();
+}
+
+}  // namespace
+
+void say(platform::Stream to, const char* format, const char* first, const char* second, u16 n) {
+  stream = to;
+  strings[0] = first;
+  strings[1] = second;
+  number = n;
+  say_message(format);
 }
 
 void out(const char* format, const char* first, const char* second, u16 number) {
