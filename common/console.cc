@@ -60,7 +60,8 @@ void say(platform::Stream to, const char* format, const char* first, const char*
   say_message(format);
 }
 
-void out(const char* format, const char* first, const char* second, u16 number) {
+// Out of line: inlined, each caller would store the message globals itself.
+__attribute__((noinline)) void out(const char* format, const char* first, const char* second, u16 number) {
   say(platform::Stream::out, format, first, second, number);
 }
 

@@ -21,7 +21,8 @@ u8* find_byte(u8* from, const u8* end, u8 value) {
 
 // Kept a call of its own: inlined into its one caller, its loop would share
 // that caller's registers and spill to the stack.
-__attribute__((noinline)) void apply_patch(WorkingImage& image, const PatchSet& set, const PatchEntry& entry) {
+__attribute__((noinline)) void apply_patch(WorkingImage& image, const PatchSet& set,
+                                           const PatchEntry& entry) {
   const u16 n = entry.n;
   if (n == 0 || image.length < n) return;
   u8* const bytes = image.bytes;
