@@ -4,14 +4,14 @@
 #include "common/types.h"
 
 // One rule. Its label (a terminated string) and its two byte strings lie in
-// the byte pool of its set, by offset. Both byte strings are n long and may
-// hold zero bytes, so they are compared by length, never as terminated
-// strings.
+// the byte pool of its set, by offset; labels come first in a pool, within
+// its first 256 bytes. Both byte strings are n long and may hold zero bytes,
+// so they are compared by length, never as terminated strings.
 struct PatchEntry {
-  u16 label;
   u16 pattern;
   u16 replacement;
-  u16 n;
+  u8 label;
+  u8 n;
 };
 
 // Entries run in order over the whole image: later patterns see the bytes

@@ -1,6 +1,7 @@
 // The rows of the patch tables, gathered while compiling into one byte pool
 // that holds each label and byte string once, and into entries that name
-// them by 16-bit offsets into it. Whatever does not fit stops the build.
+// them by offsets into it: 16 bits for a byte string, 8 for a label, as the
+// labels come first. Whatever does not fit stops the build.
 #pragma once
 
 #include "patchsets/bytes.h"
@@ -18,7 +19,7 @@ constexpr PatchRows rows_of(const PatchRow (&rows)[N]) {
 
 namespace pool_detail {
 // Not constexpr: reaching it during constant evaluation stops the build.
-void pool_overflow();
+void tables_do_not_fit();
 
 constexpr u16 scratch_size = 2048;
 constexpr u16 max_pieces = 3 * 64;
@@ -50,16 +51,23 @@ constexpr u16 find(const u8* pool, u16 used, const Piece& piece) {
   return used;
 }
 
-// Stores every piece of the tables, longest first, unless it already stands
-// inside what is stored, so that a shorter string inside a longer one costs
-// nothing. Returns the bytes used.
+// The order pieces are stored in: labels, then byte strings, each kind
+// longest first.
+constexpr bool before(const Piece& a, const Piece& b) {
+  const bool a_label = a.chars != nullptr, b_label = b.chars != nullptr;
+  return a_label != b_label ? a_label : a.n > b.n;
+}
+
+// Stores every piece of the tables in that order, unless it already stands
+// inside what is stored, so that a string inside a longer one costs nothing.
+// Returns the bytes used.
 constexpr u16 gather(const PatchRows* tables, u16 table_count, u8* pool, u16 capacity) {
   Piece pieces[max_pieces] = {};
   bool stored[max_pieces] = {};
   u16 count = 0;
   for (u16 t = 0; t < table_count; ++t)
     for (u16 r = 0; r < tables[t].count; ++r) {
-      if (count + 3 > max_pieces) pool_overflow();
+      if (count + 3 > max_pieces) tables_do_not_fit();
       const PatchRow& row = tables[t].rows[r];
       pieces[count++] = label_piece(row.label);
       pieces[count++] = bytes_piece(row.pattern, row.n);
@@ -67,14 +75,14 @@ constexpr u16 gather(const PatchRows* tables, u16 table_count, u8* pool, u16 cap
     }
   u16 used = 0;
   for (u16 k = 0; k < count; ++k) {
-    u16 longest = 0;
-    while (stored[longest]) ++longest;
-    for (u16 i = longest + 1; i < count; ++i)
-      if (!stored[i] && pieces[i].n > pieces[longest].n) longest = i;
-    stored[longest] = true;
-    const Piece& piece = pieces[longest];
+    u16 next = 0;
+    while (stored[next]) ++next;
+    for (u16 i = next + 1; i < count; ++i)
+      if (!stored[i] && before(pieces[i], pieces[next])) next = i;
+    stored[next] = true;
+    const Piece& piece = pieces[next];
     if (find(pool, used, piece) != used || piece.n == 0) continue;
-    if (used + piece.n > capacity) pool_overflow();
+    if (used + piece.n > capacity) tables_do_not_fit();
     for (u16 i = 0; i < piece.n; ++i) pool[used++] = piece.at(i);
   }
   return used;
@@ -83,7 +91,7 @@ constexpr u16 gather(const PatchRows* tables, u16 table_count, u8* pool, u16 cap
 template <u16 Size>
 constexpr u16 offset_in(const Bytes<Size>& pool, const Piece& piece) {
   const u16 at = find(pool.at, Size, piece);
-  if (at == Size && piece.n != 0) pool_overflow();
+  if (at == Size && piece.n != 0) tables_do_not_fit();
   return at;
 }
 }  // namespace pool_detail
@@ -98,7 +106,7 @@ constexpr u16 pool_size(const PatchRows (&tables)[L]) {
 template <u16 Size, unsigned L>
 constexpr Bytes<Size> make_pool(const PatchRows (&tables)[L]) {
   Bytes<Size> pool{};
-  if (pool_detail::gather(tables, L, pool.at, Size) != Size) pool_detail::pool_overflow();
+  if (pool_detail::gather(tables, L, pool.at, Size) != Size) pool_detail::tables_do_not_fit();
   return pool;
 }
 
@@ -113,10 +121,11 @@ constexpr PatchEntries<N> entries_in(const Bytes<Size>& pool, const PatchRow (&r
   PatchEntries<N> out{};
   for (u16 i = 0; i < N; ++i) {
     const PatchRow& row = rows[i];
-    out.at[i] = PatchEntry{pool_detail::offset_in(pool, pool_detail::label_piece(row.label)),
-                           pool_detail::offset_in(pool, pool_detail::bytes_piece(row.pattern, row.n)),
+    const u16 label = pool_detail::offset_in(pool, pool_detail::label_piece(row.label));
+    if (label > 0xFF || row.n > 0xFF) pool_detail::tables_do_not_fit();
+    out.at[i] = PatchEntry{pool_detail::offset_in(pool, pool_detail::bytes_piece(row.pattern, row.n)),
                            pool_detail::offset_in(pool, pool_detail::bytes_piece(row.replacement, row.n)),
-                           row.n};
+                           static_cast<u8>(label), static_cast<u8>(row.n)};
   }
   return out;
 }

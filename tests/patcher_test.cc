@@ -33,14 +33,17 @@ struct Rules {
   std::string pool;
   std::vector<PatchEntry> entries;
   Rules(std::initializer_list<Rule> rules) {
+    std::vector<u8> labels;
     for (const Rule& r : rules) {
-      const u16 label = static_cast<u16>(pool.size());
+      labels.push_back(static_cast<u8>(pool.size()));
       pool += r.label + '\0';
+    }
+    for (const Rule& r : rules) {
       const u16 pattern = static_cast<u16>(pool.size());
       pool += r.pattern;
       const u16 replacement = static_cast<u16>(pool.size());
       pool += r.replacement;
-      entries.push_back({label, pattern, replacement, static_cast<u16>(r.pattern.size())});
+      entries.push_back({pattern, replacement, labels[entries.size()], static_cast<u8>(r.pattern.size())});
     }
   }
   PatchSet set() const {
