@@ -15,13 +15,14 @@ struct PatchEntry {
 };
 
 // Entries run in order over the whole image: later patterns see the bytes
-// that earlier replacements wrote.
+// that earlier replacements wrote. The pool holds the strings they name.
 struct PatchSet {
   const u8* pool;
   const PatchEntry* entries;
   u16 count;
 };
 
+// The strings of an entry of the set.
 inline const char* label_of(const PatchSet& set, const PatchEntry& entry) {
   return reinterpret_cast<const char*>(set.pool + entry.label);
 }
