@@ -22,7 +22,7 @@ const char* const set_names[] = {"vga", "vesa", "setup"};
 
 bool holds_a_pattern(const std::string& bytes, const PatchSet& set) {
   for (u16 e = 0; e < set.count; ++e)
-    if (bytes.find(std::string(reinterpret_cast<const char*>(set.entries[e].pattern), set.entries[e].n)) !=
+    if (bytes.find(std::string(reinterpret_cast<const char*>(pattern_of(set, set.entries[e])), set.entries[e].n)) !=
         std::string::npos)
       return true;
   return false;
@@ -35,14 +35,14 @@ std::string make_image(const PatchSet& set, bool planted) {
   for (char& b : bytes) b = static_cast<char>(random());
   while (holds_a_pattern(bytes, set))  // take out chance matches
     for (u16 e = 0; e < set.count; ++e) {
-      const std::string p(reinterpret_cast<const char*>(set.entries[e].pattern), set.entries[e].n);
+      const std::string p(reinterpret_cast<const char*>(pattern_of(set, set.entries[e])), set.entries[e].n);
       for (std::size_t at = bytes.find(p); at != std::string::npos; at = bytes.find(p, at + 1))
         bytes[at] = static_cast<char>(random());
     }
   if (planted)
     for (u16 e = 0; e < set.count; ++e)
       bytes.replace(1000 + e * 3000, set.entries[e].n,
-                    reinterpret_cast<const char*>(set.entries[e].pattern), set.entries[e].n);
+                    reinterpret_cast<const char*>(pattern_of(set, set.entries[e])), set.entries[e].n);
   return bytes;
 }
 

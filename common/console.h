@@ -12,15 +12,10 @@ namespace console {
 void say(platform::Stream stream, const char* format, const char* first = nullptr,
          const char* second = nullptr, u16 number = 0);
 
-inline void out(const char* format, const char* first = nullptr,
-                const char* second = nullptr, u16 number = 0) {
-  say(platform::Stream::out, format, first, second, number);
-}
+void out(const char* format, const char* first = nullptr, const char* second = nullptr,
+         u16 number = 0);
 
-inline void err(const char* format, const char* first = nullptr,
-                const char* second = nullptr) {
-  say(platform::Stream::err, format, first, second);
-}
+void err(const char* format, const char* first = nullptr, const char* second = nullptr);
 
 // True once any text meant for standard output could not be written. A
 // failing standard error is not remembered: there is nowhere to say so.

@@ -19,7 +19,10 @@ u8* find_byte(u8* from, const u8* end, u8 value) {
 
 }  // namespace
 
-void apply_patch(WorkingImage& image, const PatchEntry& entry) {
+// Kept a call of its own: inlined into its one caller, its loop would share
+// that caller's registers and spill to the stack.
+__attribute__((noinline)) void apply_patch(WorkingImage& image, const PatchSet& set,
+                                           const PatchEntry& entry) {
   const u16 n = entry.n;
   if (n == 0 || image.length < n) return;
   u8* const bytes = image.bytes;
@@ -28,15 +31,15 @@ void apply_patch(WorkingImage& image, const PatchEntry& entry) {
   // Only offsets that hold the first byte can match. Each candidate is
   // judged on the bytes as they stand now, so matches that overlap a region
   // just replaced are found as a plain scan would find them.
-  for (u8* p = find_byte(bytes, end, entry.pattern[0]); p != end;
-       p = find_byte(p + 1, end, entry.pattern[0])) {
-    if (!equal(p, entry.pattern, n)) continue;
-    const u16 offset = static_cast<u16>(p - bytes);
-    console::out("Patching %s at %04x\n", entry.label, nullptr, offset);
-    for (u16 i = 0; i < n; ++i) p[i] = entry.replacement[i];
+  for (u8* p = bytes;; ++p) {
+    p = find_byte(p, end, pattern_of(set, entry)[0]);
+    if (p == end) return;
+    if (!equal(p, pattern_of(set, entry), n)) continue;
+    console::out("Patching %s at %04x\n", label_of(set, entry), nullptr, static_cast<u16>(p - bytes));
+    __builtin_memcpy(p, replacement_of(set, entry), n);
   }
 }
 
 void apply_patch_set(WorkingImage& image, const PatchSet& set) {
-  for (u16 i = 0; i < set.count; ++i) apply_patch(image, set.entries[i]);
+  for (u16 i = 0; i < set.count; ++i) apply_patch(image, set, set.entries[i]);
 }

@@ -4,9 +4,9 @@
 #include "patch/image.h"
 #include "patch/rules.h"
 
-// Rewrites every offset where the pattern stands, overlaps included,
-// reporting each match with a "Patching" line before replacing it.
-void apply_patch(WorkingImage& image, const PatchEntry& entry);
+// Rewrites every offset where the set's entry finds its pattern, overlaps
+// included, reporting each match with a "Patching" line before replacing it.
+void apply_patch(WorkingImage& image, const PatchSet& set, const PatchEntry& entry);
 
 // Applies the entries one after the other, in table order.
 void apply_patch_set(WorkingImage& image, const PatchSet& set);

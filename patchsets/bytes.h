@@ -43,14 +43,17 @@ constexpr Bytes<L - 1> text(const char (&chars)[L]) {
   return out;
 }
 
+// A rule as a table row states it, before the rows' bytes are gathered into
+// the pool of their set.
+struct PatchRow {
+  const char* label;
+  const u8* pattern;
+  const u8* replacement;
+  u16 n;
+};
+
 // A rule whose pattern and replacement have the same length by construction.
 template <u16 N>
-constexpr PatchEntry entry(const char* label, const Bytes<N>& pattern,
-                           const Bytes<N>& replacement) {
-  return PatchEntry{label, pattern.at, replacement.at, N};
-}
-
-template <u16 N>
-constexpr PatchSet patch_set(const PatchEntry (&entries)[N]) {
-  return PatchSet{entries, N};
+constexpr PatchRow entry(const char* label, const Bytes<N>& pattern, const Bytes<N>& replacement) {
+  return PatchRow{label, pattern.at, replacement.at, N};
 }

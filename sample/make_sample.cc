@@ -34,14 +34,14 @@ int main(int argc, char** argv) {
   std::string driver = "Synthetic sample display driver for hiresgen.\r\n\x1A";
   for (u16 i = 0; i < vesa_driver_set.count; ++i) {
     const PatchEntry& e = vesa_driver_set.entries[i];
-    driver += std::string(16, '\x90') + bytes(e.pattern, e.n);
+    driver += std::string(16, '\x90') + bytes(pattern_of(vesa_driver_set, e), e.n);
   }
   driver += std::string(16, '\x90');
 
   std::string setup = "Synthetic sample setup program for hiresgen.";
   for (u16 i = 0; i < setup_set.count; ++i) {
     const PatchEntry& e = setup_set.entries[i];
-    setup += std::string(1, '\0') + bytes(e.pattern, e.n);
+    setup += std::string(1, '\0') + bytes(pattern_of(setup_set, e), e.n);
   }
   setup += std::string("640x350)") + std::string(1, '\0');
 

@@ -25,11 +25,36 @@ std::string contents() { return std::string(reinterpret_cast<char*>(image.bytes)
 
 struct Rule {
   std::string label, pattern, replacement;
-  PatchEntry entry() const {
-    return {label.c_str(), reinterpret_cast<const u8*>(pattern.data()),
-            reinterpret_cast<const u8*>(replacement.data()), static_cast<u16>(pattern.size())};
+};
+
+// A set of the rules, in order, with their strings one after another in a
+// pool of its own.
+struct Rules {
+  std::string pool;
+  std::vector<PatchEntry> entries;
+  Rules(std::initializer_list<Rule> rules) {
+    std::vector<u8> labels;
+    for (const Rule& r : rules) {
+      labels.push_back(static_cast<u8>(pool.size()));
+      pool += r.label + '\0';
+    }
+    for (const Rule& r : rules) {
+      const u16 pattern = static_cast<u16>(pool.size());
+      pool += r.pattern;
+      const u16 replacement = static_cast<u16>(pool.size());
+      pool += r.replacement;
+      entries.push_back({pattern, replacement, labels[entries.size()], static_cast<u8>(r.pattern.size())});
+    }
+  }
+  PatchSet set() const {
+    return {reinterpret_cast<const u8*>(pool.data()), entries.data(), static_cast<u16>(entries.size())};
   }
 };
+
+void apply_one(const Rule& rule) {
+  const Rules rules{rule};
+  apply_patch(image, rules.set(), rules.entries[0]);
+}
 
 struct Case {
   const char* what;
@@ -49,7 +74,7 @@ class PatcherTest : public ::testing::TestWithParam<Case> {
 TEST_P(PatcherTest, RewritesAndReportsEveryMatch) {
   const Case& c = GetParam();
   load(c.image);
-  apply_patch(image, c.rule.entry());
+  apply_one(c.rule);
   EXPECT_EQ(contents(), c.expected);
   EXPECT_EQ(fake::out, c.report);
   EXPECT_EQ(fake::err, "");
@@ -87,11 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PatchSetTest, LaterEntriesSeeEarlierReplacements) {
   fake::reset();
-  const Rule first{"first", "XY", "YZ"};
-  const Rule second{"second", "ZZ", "!!"};
-  const PatchEntry entries[] = {first.entry(), second.entry()};
+  const Rules rules{{"first", "XY", "YZ"}, {"second", "ZZ", "!!"}};
   load("XYZ");
-  apply_patch_set(image, PatchSet{entries, 2});
+  apply_patch_set(image, rules.set());
   EXPECT_EQ(contents(), "Y!!");
   EXPECT_EQ(fake::out, "Patching first at 0000\r\nPatching second at 0001\r\n");
 }
@@ -100,9 +123,8 @@ TEST(PatchSetTest, FullImageIsScannedToTheLastOffset) {
   fake::reset();
   std::string bytes(image_capacity, '\0');
   bytes.replace(image_capacity - 3, 3, "END");
-  const Rule rule{"end", "END", "end"};
   load(bytes);
-  apply_patch(image, rule.entry());
+  apply_one({"end", "END", "end"});
   EXPECT_EQ(fake::out, "Patching end at 9c3d\r\n");
   EXPECT_EQ(contents().substr(image_capacity - 3), "end");
 }
@@ -119,12 +141,11 @@ TEST(PatchSetTest, AgreesWithAPlainSlidingScan) {
     for (std::size_t i = 0; i < rule.pattern.size(); ++i) rule.replacement += "AB\0"[random() % 3];
 
     std::string expected = bytes, report;
-    const PatchEntry entry = rule.entry();
-    plain_scan(reinterpret_cast<u8*>(expected.data()), expected.size(), PatchSet{&entry, 1}, &report);
+    plain_scan(reinterpret_cast<u8*>(expected.data()), expected.size(), Rules{rule}.set(), &report);
 
     fake::reset();
     load(bytes);
-    apply_patch(image, rule.entry());
+    apply_one(rule);
     ASSERT_EQ(contents(), expected) << "round " << round;
     ASSERT_EQ(fake::out, report) << "round " << round;
   }

@@ -6,24 +6,39 @@
 #include <vector>
 
 #include "patchsets/patchsets.h"
+#include "patchsets/pool.h"
 
 namespace {
 
-const PatchEntry& find(const PatchSet& set, const std::string& label, int nth = 0) {
-  for (u16 i = 0; i < set.count; ++i)
-    if (set.entries[i].label == label && nth-- == 0) return set.entries[i];
-  ADD_FAILURE() << "no entry " << label;
-  static const PatchEntry none{"", nullptr, nullptr, 0};
-  return none;
-}
+// One entry read back out of its set's pool.
+struct Rule {
+  std::string label, pattern, replacement;
+};
 
-std::vector<unsigned> words(const u8* bytes, u16 n) {
-  std::vector<unsigned> out;
-  for (u16 i = 0; i + 1 < n; i += 2) out.push_back(bytes[i] | bytes[i + 1] << 8);
+std::string chars(const u8* bytes, u16 n) { return std::string(reinterpret_cast<const char*>(bytes), n); }
+
+std::vector<Rule> rules(const PatchSet& set) {
+  std::vector<Rule> out;
+  for (u16 i = 0; i < set.count; ++i) {
+    const PatchEntry& e = set.entries[i];
+    out.push_back({label_of(set, e), chars(pattern_of(set, e), e.n), chars(replacement_of(set, e), e.n)});
+  }
   return out;
 }
 
-std::string chars(const u8* bytes, u16 n) { return std::string(reinterpret_cast<const char*>(bytes), n); }
+Rule find(const PatchSet& set, const std::string& label) {
+  for (const Rule& r : rules(set))
+    if (r.label == label) return r;
+  ADD_FAILURE() << "no entry " << label;
+  return {};
+}
+
+std::vector<unsigned> words(const std::string& s) {
+  std::vector<unsigned> out;
+  for (std::size_t i = 0; i + 1 < s.size(); i += 2)
+    out.push_back(static_cast<u8>(s[i]) | static_cast<u8>(s[i + 1]) << 8);
+  return out;
+}
 
 std::string hex2(unsigned v) {
   char s[8];
@@ -32,9 +47,11 @@ std::string hex2(unsigned v) {
 }
 
 // Enough of the 8086 instruction set to read the code fragments back.
-std::string disassemble(const u8* b, u16 n) {
+std::string disassemble(const std::string& s) {
+  const u8* b = reinterpret_cast<const u8*>(s.data());
+  const std::size_t n = s.size();
   std::string out;
-  for (u16 i = 0; i < n;) {
+  for (std::size_t i = 0; i < n;) {
     if (!out.empty()) out += "; ";
     const unsigned imm16 = i + 2 < n ? b[i + 1] | b[i + 2] << 8 : 0;
     switch (b[i]) {
@@ -61,20 +78,16 @@ std::string disassemble(const u8* b, u16 n) {
   return out;
 }
 
-std::string code(const PatchEntry& e, bool replacement) {
-  return disassemble(replacement ? e.replacement : e.pattern, e.n);
-}
+std::string code(const Rule& r, bool replacement) { return disassemble(replacement ? r.replacement : r.pattern); }
 
-std::vector<unsigned> data(const PatchEntry& e, bool replacement) {
-  return words(replacement ? e.replacement : e.pattern, e.n);
-}
+std::vector<unsigned> data(const Rule& r, bool replacement) { return words(replacement ? r.replacement : r.pattern); }
 
 constexpr bool ega = false, derived = true;
 
 TEST(DriverSetsTest, LabelsInOrder) {
   auto labels = [](const PatchSet& set) {
     std::vector<std::string> out;
-    for (u16 i = 0; i < set.count; ++i) out.push_back(set.entries[i].label);
+    for (const Rule& r : rules(set)) out.push_back(r.label);
     return out;
   };
   EXPECT_EQ(labels(vga_driver_set),
@@ -89,11 +102,7 @@ TEST(DriverSetsTest, LabelsInOrder) {
 }
 
 TEST(DriverSetsTest, BothSetsSearchForTheSameEgaBytes) {
-  for (u16 i = 0; i < vga_driver_set.count; ++i) {
-    const PatchEntry& v = vga_driver_set.entries[i];
-    const PatchEntry& w = find(vesa_driver_set, v.label);
-    EXPECT_EQ(chars(v.pattern, v.n), chars(w.pattern, w.n)) << v.label;
-  }
+  for (const Rule& v : rules(vga_driver_set)) EXPECT_EQ(v.pattern, find(vesa_driver_set, v.label).pattern) << v.label;
 }
 
 TEST(DriverSetsTest, ModeSetSelectsTheNewMode) {
@@ -148,11 +157,11 @@ TEST(DriverSetsTest, CodeFragments) {
 }
 
 TEST(DriverSetsTest, Titles) {
-  const PatchEntry& vga = find(vga_driver_set, "driver title");
-  const PatchEntry& vesa = find(vesa_driver_set, "driver title");
-  EXPECT_EQ(chars(vga.pattern, vga.n), "EGA (more than 64K)");
-  EXPECT_EQ(chars(vga.replacement, vga.n), std::string("VGA 640x480") + '\0' + "_______");
-  EXPECT_EQ(chars(vesa.replacement, vesa.n), std::string("VESA 800x600") + '\0' + "______");
+  const Rule vga = find(vga_driver_set, "driver title");
+  const Rule vesa = find(vesa_driver_set, "driver title");
+  EXPECT_EQ(vga.pattern, "EGA (more than 64K)");
+  EXPECT_EQ(vga.replacement, std::string("VGA 640x480") + '\0' + "_______");
+  EXPECT_EQ(vesa.replacement, std::string("VESA 800x600") + '\0' + "______");
 }
 
 TEST(SetupSetTest, NamesAndDescriptions) {
@@ -164,11 +173,44 @@ TEST(SetupSetTest, NamesAndDescriptions) {
       {"EGAHIBW.EXE", "VESA800.EXE"},
       {"EGA with Enhanced Color Display (", std::string("VESA 800x600") + '\0' + std::string(20, '_')},
   };
-  ASSERT_EQ(setup_set.count, 6);
-  for (u16 i = 0; i < setup_set.count; ++i) {
-    const PatchEntry& e = setup_set.entries[i];
-    EXPECT_EQ(chars(e.pattern, e.n), expected[i].first);
-    EXPECT_EQ(chars(e.replacement, e.n), expected[i].second);
+  const std::vector<Rule> got = rules(setup_set);
+  ASSERT_EQ(got.size(), 6u);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].pattern, expected[i].first);
+    EXPECT_EQ(got[i].replacement, expected[i].second);
+  }
+}
+
+// A string that stands inside a longer one, a label that ends another
+// label, and zero bytes: the pool keeps each once and every entry still
+// reads back as its row states it.
+namespace small {
+constexpr auto abcdef = text("ABCDEF");
+constexpr auto cde = text("CDE");
+constexpr auto xyz = text("XYZ");
+constexpr auto zeros = hex("00 00 00");
+constexpr auto lower = text("abcdef");
+constexpr PatchRow rows[] = {
+    entry("first",  cde,    xyz),
+    entry("second", abcdef, lower),
+    entry("st",     zeros,  cde),
+};
+constexpr PatchRows tables[] = {rows_of(rows)};
+constexpr auto pool = make_pool<pool_size(tables)>(tables);
+constexpr auto entries = entries_in(pool, rows);
+}  // namespace small
+
+TEST(PoolTest, EachStringStoredOnceAndEveryEntryReadsBack) {
+  // "second\0", "first\0", "ABCDEF", "abcdef", "XYZ" and the zeros.
+  EXPECT_EQ(sizeof small::pool.at, 7u + 6 + 6 + 6 + 3 + 3);
+  const PatchSet set = patch_set(small::pool, small::entries);
+  const std::vector<Rule> got = rules(set);
+  ASSERT_EQ(got.size(), 3u);
+  const Rule expected[] = {{"first", "CDE", "XYZ"}, {"second", "ABCDEF", "abcdef"}, {"st", std::string(3, '\0'), "CDE"}};
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].label, expected[i].label);
+    EXPECT_EQ(got[i].pattern, expected[i].pattern);
+    EXPECT_EQ(got[i].replacement, expected[i].replacement);
   }
 }
 

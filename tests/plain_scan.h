@@ -30,11 +30,11 @@ inline void plain_scan(u8* bytes, std::size_t length, const PatchSet& set, std::
     const PatchEntry& entry = set.entries[e];
     for (std::size_t i = 0; entry.n != 0 && i + entry.n <= length; ++i) {
       u16 k = 0;
-      while (k < entry.n && bytes[i + k] == entry.pattern[k]) ++k;
+      while (k < entry.n && bytes[i + k] == pattern_of(set, entry)[k]) ++k;
       if (k != entry.n) continue;
-      if (report != nullptr) *report += report_line(entry.label, i);
+      if (report != nullptr) *report += report_line(label_of(set, entry), i);
       if (changed != nullptr) changed->push_back({i, entry.n});
-      std::memcpy(bytes + i, entry.replacement, entry.n);
+      std::memcpy(bytes + i, replacement_of(set, entry), entry.n);
     }
   }
 }

@@ -5,10 +5,15 @@ include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
 set(dos_dir ${PROJECT_SOURCE_DIR}/platform/dos)
-set(HIRESGEN_DOS_FLAGS -m16 -march=i386 -Os -fno-pie -fno-pic -fno-stack-protector
+# Sized for a floppy: arguments in registers, a stack and data aligned to no
+# more than the ABI asks, no frame pointer, and each compiler's own smallest
+# code level.
+set(HIRESGEN_DOS_FLAGS -m16 -march=i386 -fno-pie -fno-pic -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
-    -ffunction-sections -fdata-sections)
-set(HIRESGEN_COM_LIMIT 8192)
+    -ffunction-sections -fdata-sections -mregparm=3 -fomit-frame-pointer
+    $<$<CXX_COMPILER_ID:GNU>:-Os -mpreferred-stack-boundary=2 -malign-data=abi -fno-shrink-wrap>
+    $<$<CXX_COMPILER_ID:Clang>:-Oz -mstack-alignment=4>)
+set(HIRESGEN_COM_LIMIT 4096)
 set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
 
@@ -23,6 +28,16 @@ if(HIRESGEN_CAN_TARGET_DOS)
   check_linker_flag(CXX -Wl,--no-warn-rwx-segments HIRESGEN_LD_NO_RWX_WARNING)
   if(HIRESGEN_LD_NO_RWX_WARNING)
     list(APPEND dos_link_options -Wl,--no-warn-rwx-segments)
+  endif()
+  # Optimised as one program, calls across files are inlined or made
+  # cheaper. Where the linker cannot take the compiler's plugin, the build
+  # goes on without it.
+  set(CMAKE_REQUIRED_FLAGS "${CMAKE_REQUIRED_FLAGS} -flto")
+  check_cxx_source_compiles([[
+    extern "C" void _start() { asm volatile("hlt"); }
+  ]] HIRESGEN_DOS_LTO)
+  if(HIRESGEN_DOS_LTO)
+    list(APPEND HIRESGEN_DOS_FLAGS -flto)
   endif()
 endif()
 unset(CMAKE_REQUIRED_FLAGS)
@@ -52,11 +67,16 @@ if(HIRESGEN_DOS)
     platform/dos/start.cc
     platform/dos/dos.cc
     platform/dos/memory.cc)
+  # The start-up is assembly that calls main: as a plain object, its call is
+  # seen by the linker, and so by the link-time optimiser.
+  set_source_files_properties(platform/dos/start.cc TARGET_DIRECTORY hiresgen_dos PROPERTIES
+                              COMPILE_OPTIONS $<$<BOOL:${HIRESGEN_DOS_LTO}>:-fno-lto>)
   set_target_properties(hiresgen_dos PROPERTIES OUTPUT_NAME hiresgen-dos SUFFIX .elf
                         LINK_DEPENDS ${dos_dir}/com.ld)
   target_include_directories(hiresgen_dos PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(hiresgen_dos PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS})
-  target_link_options(hiresgen_dos PRIVATE ${dos_link_options} -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
+  # The link-time optimiser makes the code, so it takes the same flags.
+  target_link_options(hiresgen_dos PRIVATE ${dos_link_options} ${HIRESGEN_DOS_FLAGS} -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
 
   set(com ${PROJECT_BINARY_DIR}/hiresgen.com)
   add_custom_command(

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::string all;
     for (u16 i = 0; i < set.count; ++i) {
       const PatchEntry& e = set.entries[i];
-      const std::string pattern(reinterpret_cast<const char*>(e.pattern), e.n);
+      const std::string pattern(reinterpret_cast<const char*>(pattern_of(set, e)), e.n);
       all += std::string(5, '\x90') + pattern;
       seed(s, pattern);
       seed(s, pattern.substr(0, e.n - 1));
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     std::string pairs;
     for (u16 i = 0; i < set.count; ++i) {
       const PatchEntry& e = set.entries[i];
-      const std::string pattern(reinterpret_cast<const char*>(e.pattern), e.n);
+      const std::string pattern(reinterpret_cast<const char*>(pattern_of(set, e)), e.n);
       pairs += pattern + pattern.substr(1) + pattern;
     }
     const std::string tail = all + pairs;
