@@ -1,12 +1,12 @@
 # Writes the DOS kit, KIT.zip and KIT.img, from COM and TXT through the
-# directory STAGE. The bytes depend on nothing but the two files and the
-# time: every file is dated SOURCE_DATE_EPOCH when it is set, else EPOCH
-# (the release date), in UTC; modes are fixed whatever the umask.
+# directory STAGE. The bytes depend on nothing but the two files and EPOCH,
+# the release time, which every file is dated, in UTC; modes are fixed
+# whatever the umask.
 #
 #   cmake -DCOM=... -DTXT=... -DSTAGE=... -DKIT=... -DEPOCH=... [-DZIP=zip]
 #         [-DMKFS_FAT=mkfs.fat -DMCOPY=mcopy] -P dos_kit.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/release_time.cmake)
-release_time(epoch stamp)
+release_stamp(stamp)
 
 # The zip's DOS times and mcopy's are local times: UTC makes them the date.
 set(ENV{TZ} UTC0)

@@ -1,11 +1,10 @@
 # Makes the Debian package of the configured build tree BUILD into OUT with
-# cpack, the same bytes whoever runs it: every member dated the release time
-# (SOURCE_DATE_EPOCH, else EPOCH) and the archive's own files written under
-# umask 022, as dpkg-buildpackage does.
+# cpack, the same bytes whoever runs it: every member dated EPOCH, the
+# release time, and the archive's own files written under umask 022, as
+# dpkg-buildpackage does.
 #
 #   cmake -DBUILD=... -DOUT=... -DEPOCH=... -P package_deb.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/release_time.cmake)
-release_time(epoch stamp)
+set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})  # cpack dates every member by it
 set(ENV{LC_ALL} C)
 set(ENV{TZ} UTC0)
 

@@ -15,8 +15,8 @@ endforeach()
 
 set(HIRESGEN_DATE 2026-12-22)  # the release's date, as the man page shows it
 # Every file in the kit and the packages is dated the release day, or
-# SOURCE_DATE_EPOCH when the environment sets it at build time.
-date_to_epoch(HIRESGEN_EPOCH ${HIRESGEN_DATE})
+# SOURCE_DATE_EPOCH when the environment sets it as the tree is configured.
+release_epoch(HIRESGEN_EPOCH ${HIRESGEN_DATE})
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE HIRESGEN_LICENSE)
 string(STRIP "${HIRESGEN_LICENSE}" HIRESGEN_LICENSE)
 set(doc ${PROJECT_BINARY_DIR}/doc)

@@ -23,21 +23,24 @@ function(date_to_epoch var date)
   set(${var} ${seconds} PARENT_SCOPE)
 endfunction()
 
-# release_time(EPOCH_VAR STAMP_VAR), in a script given -DEPOCH=: the time as
-# seconds, SOURCE_DATE_EPOCH when the environment sets it and else EPOCH,
-# and as touch -t's CCYYMMDDhhmm.ss in UTC. SOURCE_DATE_EPOCH is then set for
-# every tool the script runs.
-function(release_time epoch_var stamp_var)
-  if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-    set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+# release_epoch(VAR DATE): the release time in seconds since 1970: the
+# environment's SOURCE_DATE_EPOCH when it is set, else DATE's midnight UTC.
+function(release_epoch var date)
+  if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    date_to_epoch(epoch ${date})
+  elseif("$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+    set(epoch $ENV{SOURCE_DATE_EPOCH})
   else()
-    set(epoch "${EPOCH}")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: '$ENV{SOURCE_DATE_EPOCH}'")
   endif()
-  if(NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: '${epoch}'")
-  endif()
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-  string(TIMESTAMP stamp "%Y%m%d%H%M.%S" UTC)  # of SOURCE_DATE_EPOCH
-  set(${epoch_var} ${epoch} PARENT_SCOPE)
-  set(${stamp_var} ${stamp} PARENT_SCOPE)
+  set(${var} ${epoch} PARENT_SCOPE)
+endfunction()
+
+# release_stamp(VAR), in a script given -DEPOCH=: sets SOURCE_DATE_EPOCH to
+# EPOCH for every tool the script runs, and VAR to that time as touch -t's
+# CCYYMMDDhhmm.ss in UTC.
+function(release_stamp var)
+  set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
+  string(TIMESTAMP stamp "%Y%m%d%H%M.%S" UTC)  # the time SOURCE_DATE_EPOCH gives
+  set(${var} ${stamp} PARENT_SCOPE)
 endfunction()

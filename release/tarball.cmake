@@ -1,12 +1,10 @@
 # Writes OUT/NAME.tar.gz: the directory NAME holding the stripped PROGRAM,
 # the man page MAN, README and LICENSE. Entries are sorted, owned by root,
-# dated the release time (SOURCE_DATE_EPOCH, else EPOCH), with fixed modes,
-# and gzip stores no name or time: the bytes depend on the files alone.
+# dated EPOCH, the release time, with fixed modes, and gzip stores no name
+# or time: the bytes depend on the files alone.
 #
 #   cmake -DPROGRAM=... -DSTRIP=... -DMAN=... -DREADME=... -DLICENSE=...
 #         -DNAME=... -DOUT=... -DEPOCH=... [-DTAR=tar] -P tarball.cmake
-include(${CMAKE_CURRENT_LIST_DIR}/release_time.cmake)
-release_time(epoch stamp)
 set(ENV{LC_ALL} C)
 if(NOT TAR)
   set(TAR tar)
@@ -29,7 +27,7 @@ file(CHMOD ${top} ${top}/hiresgen PERMISSIONS OWNER_WRITE ${r} ${x})
 file(CHMOD ${top}/hiresgen.1 ${top}/README.md ${top}/LICENSE PERMISSIONS OWNER_WRITE ${r})
 
 execute_process(
-  COMMAND ${TAR} --create --file=- --format=gnu --sort=name --mtime=@${epoch}
+  COMMAND ${TAR} --create --file=- --format=gnu --sort=name --mtime=@${EPOCH}
           --owner=0 --group=0 --numeric-owner -C ${OUT} ${NAME}
   COMMAND gzip -9n
   OUTPUT_FILE ${OUT}/${NAME}.tar.gz

@@ -8,11 +8,12 @@
 # makes of the sample, and of the sample in capitals, what the built one makes.
 #
 #   release_test.sh RELEASE_DIR VERSION EPOCH BUILT_PROGRAM SAMPLE_DIR
+# EPOCH is the release time in seconds, as the release was configured with.
 set -eu
 . "$(dirname "$0")/../need.sh"
 release=$1
 v=$2
-epoch=${SOURCE_DATE_EPOCH:-$3}
+epoch=$3
 built=$4
 sample=$5
 scratch=$(mktemp -d)
@@ -85,7 +86,7 @@ for arch in $archs; do
   deb=$release/hiresgen_${v}_$arch.deb
   root=$scratch/$arch
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$arch: the package's Architecture is $(dpkg-deb -f "$deb" Architecture)"
-  dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' | grep -v '/$' | sort >"$scratch/listing"
+  dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\./\(.*[^/]\)$|\1|p' | sort >"$scratch/listing"
   diff "$scratch/expected" "$scratch/listing" || fail "$arch: the package does not hold what it should"
   dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --numeric-owner | dated "$arch data"
   dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time --numeric-owner | dated "$arch control"
