@@ -121,10 +121,15 @@ else()
   # dpkg-shlibdeps knows only the host's C library. The program loads on
   # any glibc that defines the newest symbol version it asks for, so that
   # version, read from the built program when cpack runs, is the minimum.
+  if(CMAKE_READELF)
+    set(HIRESGEN_READELF ${CMAKE_READELF})
+  else()
+    find_program(HIRESGEN_READELF NAMES readelf llvm-readelf REQUIRED)
+  endif()
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackGlibcDepends.cmake)
   file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT
 "set(HIRESGEN_PROGRAM [[$<TARGET_FILE:hiresgen>]])
-set(HIRESGEN_READELF [[${CMAKE_READELF}]])
+set(HIRESGEN_READELF [[${HIRESGEN_READELF}]])
 include([[${CMAKE_CURRENT_LIST_DIR}/glibc_depends.cmake]])
 ")
 endif()

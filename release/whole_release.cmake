@@ -22,6 +22,16 @@ if(NOT HIRESGEN_TAR)
   message(FATAL_ERROR "The release needs GNU tar")
 endif()
 
+# A part's compiler is missing: say so now, not halfway through the build.
+function(check_part_compiler toolchain)
+  include(${toolchain})  # its settings end with this function
+  find_program(compiler ${CMAKE_CXX_COMPILER} NO_CACHE)
+  if(NOT compiler)
+    string(REGEX REPLACE "-g\\+\\+$" "" triplet ${CMAKE_CXX_COMPILER})
+    message(FATAL_ERROR "The release needs ${CMAKE_CXX_COMPILER} (apt-get install g++-${triplet})")
+  endif()
+endfunction()
+
 # The builds of the parts share the machine: two at a time, two jobs each.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS release_parts=2)
 set(part_configure ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -G ${CMAKE_GENERATOR}
@@ -41,6 +51,7 @@ add_dependencies(release-deb-amd64 hiresgen docs hiresgen_com)
 set(artefacts ${PROJECT_BINARY_DIR}/deb-amd64/hiresgen_${PROJECT_VERSION}_amd64.deb)
 
 foreach(arch IN LISTS cross_architectures)
+  check_part_compiler(${PROJECT_SOURCE_DIR}/cmake/toolchains/${arch}.cmake)
   set(part ${PROJECT_BINARY_DIR}/deb-${arch})
   add_custom_target(release-deb-${arch}
     COMMAND ${part_configure} -B ${part}/build
@@ -54,6 +65,7 @@ foreach(arch IN LISTS cross_architectures)
   list(APPEND artefacts ${part}/package/hiresgen_${PROJECT_VERSION}_${arch}.deb)
 endforeach()
 
+check_part_compiler(${release_scripts}/musl-x86_64.cmake)
 set(part ${PROJECT_BINARY_DIR}/linux-x86_64)
 add_custom_target(release-linux-x86_64
   COMMAND ${part_configure} -B ${part}/build --toolchain ${release_scripts}/musl-x86_64.cmake

@@ -20,6 +20,9 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "release: $*" >&2; exit 1; }
 [ -f "$release/SHA256SUMS" ] || fail "no $release/SHA256SUMS (cmake --build --preset release)"
+for tool in unzip zipinfo mdir dpkg-deb readelf ar; do
+  command -v $tool >/dev/null || skip "$tool is not installed: the release is not checked"
+done
 export TZ=UTC0 LC_ALL=C
 day=$(date -u -d "@$epoch" '+%Y-%m-%d')
 when=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
