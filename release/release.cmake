@@ -135,6 +135,7 @@ include([[${CMAKE_CURRENT_LIST_DIR}/glibc_depends.cmake]])
 endif()
 include(CPack)
 
+option(HIRESGEN_RELEASE "Add the target release: every artefact, for every architecture, in release/ of the build tree" OFF)
 if(HIRESGEN_RELEASE)
   include(${CMAKE_CURRENT_LIST_DIR}/whole_release.cmake)
 endif()

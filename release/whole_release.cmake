@@ -1,9 +1,10 @@
-# The target `release`: every artefact of the release in build-release/release
-# with SHA256SUMS. The DOS kit and the amd64 package come from this tree;
-# the static x86-64 program (musl) and the packages for the other Debian
+# The target `release`: every artefact of the release, and SHA256SUMS, in
+# release/ of the build tree (build-release/release with the release
+# preset). The DOS kit and the amd64 package come from this tree; the
+# static x86-64 program (musl) and the packages for the other Debian
 # architectures each from a build of the project of its own, with its
-# toolchain, under build-release/<part>. Every package carries this tree's
-# DOS program, the same bytes.
+# toolchain, in a directory of the build tree. Every package carries this
+# tree's DOS program, the same bytes.
 set(release_dir ${PROJECT_BINARY_DIR}/release)
 set(cross_architectures arm64 armhf i386)
 set(static_name hiresgen-${PROJECT_VERSION}-linux-x86_64)
