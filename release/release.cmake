@@ -1,9 +1,22 @@
 # What a user takes home: the texts configured with the version, the install
 # rules (the same for /usr/local and the Debian package), the DOS kit and
-# the Debian package.
+# the Debian package; with HIRESGEN_RELEASE, the whole release.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/release_time.cmake)
+
+# No program may hold the path the tree was checked out at.
+get_property(hiresgen_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+foreach(target IN LISTS hiresgen_targets)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "UTILITY")
+    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+  endif()
+endforeach()
 
 set(HIRESGEN_DATE 2026-12-22)  # the release's date, as the man page shows it
+# Every file in the kit and the packages is dated the release day, or
+# SOURCE_DATE_EPOCH when the environment sets it as the tree is configured.
+release_epoch(HIRESGEN_EPOCH ${HIRESGEN_DATE})
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE HIRESGEN_LICENSE)
 string(STRIP "${HIRESGEN_LICENSE}" HIRESGEN_LICENSE)
 set(doc ${PROJECT_BINARY_DIR}/doc)
@@ -27,42 +40,48 @@ install(TARGETS hiresgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(release/install_man_page.cmake.in ${doc}/install_man_page.cmake @ONLY)
 install(SCRIPT ${doc}/install_man_page.cmake)
 install(FILES doc/copyright ${doc}/changelog.gz README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A build that cannot make the DOS program, or must not make its own, as
+# the release's cross builds, installs one made elsewhere.
+set(HIRESGEN_DOS_PROGRAM "" CACHE FILEPATH "hiresgen.com built elsewhere, to install when HIRESGEN_DOS is OFF")
 if(HIRESGEN_DOS)
+  set(dos_program ${PROJECT_BINARY_DIR}/hiresgen.com)
+else()
+  set(dos_program ${HIRESGEN_DOS_PROGRAM})
+endif()
+if(dos_program)
   # For Linux users to hand the DOS program on.
-  install(FILES ${PROJECT_BINARY_DIR}/hiresgen.com ${doc}/HIRESGEN.TXT
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/hiresgen)
+  install(FILES ${dos_program} DESTINATION ${CMAKE_INSTALL_DATADIR}/hiresgen RENAME hiresgen.com)
+  install(FILES ${doc}/HIRESGEN.TXT DESTINATION ${CMAKE_INSTALL_DATADIR}/hiresgen)
 endif()
 
 # build/dist/hiresgen-VERSION-dos.zip and .img: HIRESGEN.COM and HIRESGEN.TXT,
 # the image a 360 KB FAT12 floppy labelled HIRESGEN.
 if(HIRESGEN_DOS)
+  find_program(HIRESGEN_ZIP zip)
   find_program(HIRESGEN_MKFS_FAT mkfs.fat PATHS /usr/sbin /sbin)
   find_program(HIRESGEN_MCOPY mcopy)
   set(kit ${PROJECT_BINARY_DIR}/dist/hiresgen-${PROJECT_VERSION}-dos)
-  set(stage ${PROJECT_BINARY_DIR}/dist/stage)
   set(kit_outputs ${kit}.zip)
-  set(image_commands)
+  set(kit_tools)
+  if(HIRESGEN_ZIP)
+    list(APPEND kit_tools -DZIP=${HIRESGEN_ZIP})
+  else()
+    message(STATUS "zip not found: the DOS kit's zip records the builder's user id (apt-get install zip)")
+  endif()
   if(HIRESGEN_MKFS_FAT AND HIRESGEN_MCOPY)
     list(APPEND kit_outputs ${kit}.img)
-    set(image_commands
-      COMMAND ${CMAKE_COMMAND} -E rm -f ${kit}.img
-      COMMAND ${HIRESGEN_MKFS_FAT} -C -n HIRESGEN -i 48524753 ${kit}.img 360
-      COMMAND ${CMAKE_COMMAND} -E env MTOOLS_SKIP_CHECK=1
-              ${HIRESGEN_MCOPY} -i ${kit}.img ${stage}/HIRESGEN.COM ${stage}/HIRESGEN.TXT ::)
+    list(APPEND kit_tools -DMKFS_FAT=${HIRESGEN_MKFS_FAT} -DMCOPY=${HIRESGEN_MCOPY})
   else()
     message(STATUS "mkfs.fat or mcopy not found: the DOS kit is made without its floppy image "
                    "(apt-get install dosfstools mtools)")
   endif()
   add_custom_command(
     OUTPUT ${kit_outputs}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/hiresgen.com ${stage}/HIRESGEN.COM
-    COMMAND ${CMAKE_COMMAND} -E copy ${doc}/HIRESGEN.TXT ${stage}/HIRESGEN.TXT
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${kit}.zip
-    COMMAND ${CMAKE_COMMAND} -E chdir ${stage}
-            ${CMAKE_COMMAND} -E tar cf ${kit}.zip --format=zip HIRESGEN.COM HIRESGEN.TXT
-    ${image_commands}
+    COMMAND ${CMAKE_COMMAND} -DCOM=${PROJECT_BINARY_DIR}/hiresgen.com -DTXT=${doc}/HIRESGEN.TXT
+            -DSTAGE=${PROJECT_BINARY_DIR}/dist/stage -DKIT=${kit} -DEPOCH=${HIRESGEN_EPOCH} ${kit_tools}
+            -P ${CMAKE_CURRENT_LIST_DIR}/dos_kit.cmake
     DEPENDS hiresgen_com ${PROJECT_BINARY_DIR}/hiresgen.com ${doc}/HIRESGEN.TXT
+            ${CMAKE_CURRENT_LIST_DIR}/dos_kit.cmake ${CMAKE_CURRENT_LIST_DIR}/release_time.cmake
     COMMENT "Writing the DOS kit into build/dist")
   add_custom_target(dos-kit DEPENDS ${kit_outputs})
 endif()
@@ -85,16 +104,40 @@ The package also holds the DOS program, HIRESGEN.COM, with its manual, in
 set(CPACK_PACKAGE_INSTALL_DIRECTORY hiresgen)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+# The package's directories are 755 whatever the umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# A cross toolchain names its Debian architecture; else cpack asks dpkg.
+if(HIRESGEN_DEB_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HIRESGEN_DEB_ARCHITECTURE})
+endif()
 find_program(HIRESGEN_SHLIBDEPS dpkg-shlibdeps)
-if(HIRESGEN_SHLIBDEPS)
+if(HIRESGEN_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  # The newest C library symbol the program uses is __libc_start_main@2.34.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+  # dpkg-shlibdeps knows only the host's C library. The program loads on
+  # any glibc that defines the newest symbol version it asks for, so that
+  # version, read from the built program when cpack runs, is the minimum.
+  if(CMAKE_READELF)
+    set(HIRESGEN_READELF ${CMAKE_READELF})
+  else()
+    find_program(HIRESGEN_READELF NAMES readelf llvm-readelf REQUIRED)
+  endif()
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackGlibcDepends.cmake)
+  file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT
+"set(HIRESGEN_PROGRAM [[$<TARGET_FILE:hiresgen>]])
+set(HIRESGEN_READELF [[${HIRESGEN_READELF}]])
+include([[${CMAKE_CURRENT_LIST_DIR}/glibc_depends.cmake]])
+")
 endif()
 include(CPack)
+
+option(HIRESGEN_RELEASE "Add the target release: every artefact, for every architecture, in release/ of the build tree" OFF)
+if(HIRESGEN_RELEASE)
+  include(${CMAKE_CURRENT_LIST_DIR}/whole_release.cmake)
+endif()
