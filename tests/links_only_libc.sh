@@ -4,8 +4,8 @@
 # every target, read by readelf without loading the program.
 set -e
 needed=$("$1" -d "$2" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-echo "needs: $needed"
+echo "needs:" $needed
 if [ "$needed" != libc.so.6 ]; then
-  echo "needs more than the C library, or not it: $needed" >&2
+  echo "needs more than the C library, or not it:" $needed >&2
   exit 1
 fi

@@ -1,5 +1,7 @@
-# Cross build for Debian's i386 with its cross compiler (i686-linux-gnu-g++);
-# the tests run under qemu-user.
+# Cross build for Debian's i386 with its cross compiler (i686-linux-gnu-g++).
+# qemu-i386 (7.2) runs the unit tests, but a child forked by a dynamically
+# linked i386 program spins or crashes, so the program tests cannot run
+# under it; no CI workflow runs the i386 tests.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
