@@ -3,7 +3,7 @@
 # position-independent executable, which the loader may place anywhere.
 set -e
 type=$("$1" -h "$2" | sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p')
-flags=$("$1" -d "$2" | sed -n 's/.*(FLAGS_1).*Flags: *//p')
+flags=$("$1" -d "$2" | sed -n "s/.*(FLAGS_1) *\(Flags:\)\{0,1\}//p")
 echo "type: $type; flags: $flags"
 case " $flags " in
   *" PIE "*) [ "$type" = DYN ] && exit 0 ;;
