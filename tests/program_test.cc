@@ -421,14 +421,14 @@ TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
   // Read until the writer closes; a writer that never comes, or stops
   // writing, ends the wait after ten seconds.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
+  EXPECT_GE(reader, 0) << "the FIFO cannot be read";
   bool ended = false;
-  for (pollfd p{reader, POLLIN, 0}; !ended && poll(&p, 1, 10000) > 0;) {
+  for (pollfd p{reader, POLLIN, 0}; reader >= 0 && !ended && poll(&p, 1, 10000) > 0;) {
     char buffer[64];
     const ssize_t n = read(reader, buffer, sizeof buffer);
     ended = n == 0 || (n < 0 && errno != EAGAIN);
   }
-  close(reader);
+  if (reader >= 0) close(reader);
   EXPECT_TRUE(ended) << "the program never wrote its copy to the end";
   if (!ended) kill(pid, SIGKILL);
   int wstatus = 0;
