@@ -119,6 +119,17 @@ inline std::string first_lines(int n) {
   return full_out.substr(0, end);
 }
 
+// The program's command line, the POSIX program under the cross build's
+// emulator where there is one, with args after it; args outlive it.
+inline std::vector<char*> command_line(std::vector<std::string>& args) {
+  static const char* const program[] = {HIRESGEN_COMMAND};
+  std::vector<char*> argv;
+  for (const char* word : program) argv.push_back(const_cast<char*>(word));
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 struct Result {
   int status = -1;  // -1 when a signal ended the program
   int signal = 0;
@@ -185,16 +196,19 @@ class Scratch {
     return names;
   }
 
-  // Runs the POSIX program, at HIRESGEN, here, with standard output as
-  // stdout says: a file of its own, the file of standard error (both come
-  // back in out, in the order written), /dev/full, closed, or a pipe whose
-  // reader has gone, with SIGPIPE ignored or left to its default.
+  // Runs the POSIX program here, with standard output as stdout says: a
+  // file of its own, the file of standard error (both come back in out, in
+  // the order written), /dev/full, closed, or a pipe whose reader has gone,
+  // with SIGPIPE ignored or left to its default.
   Result run(std::vector<std::string> args = {}, Stdout stdout_is = Stdout::file,
              bool stdin_closed = false) const {
     const std::string out_path = dir_.string() + ".out", err_path = dir_.string() + ".err";
+    const std::vector<char*> argv = command_line(args);
     int pipe_ends[2] = {-1, -1};
-    if ((stdout_is == Stdout::broken_pipe || stdout_is == Stdout::broken_pipe_default) && pipe(pipe_ends) != 0)
-      std::abort();
+    if (stdout_is == Stdout::broken_pipe || stdout_is == Stdout::broken_pipe_default) {
+      if (pipe(pipe_ends) != 0) std::abort();
+      close(pipe_ends[0]);  // the reader is gone before the program can write
+    }
     const pid_t pid = fork();
     if (pid == 0) {
       if (chdir(dir_.c_str()) != 0) _exit(127);
@@ -213,23 +227,16 @@ class Scratch {
           // Set either way: whoever runs the tests may have left it ignored.
           signal(SIGPIPE, stdout_is == Stdout::broken_pipe ? SIG_IGN : SIG_DFL);
           dup2(pipe_ends[1], 1);
-          close(pipe_ends[0]);
           close(pipe_ends[1]);
           break;
       }
       if (stdin_closed) close(0);
       // Only the standard streams go with the program.
       for (int fd = 3; fd < 64; ++fd) close(fd);
-      std::vector<char*> argv{const_cast<char*>(HIRESGEN)};
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(HIRESGEN, argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
-    if (pipe_ends[0] >= 0) {
-      close(pipe_ends[0]);  // the reader is gone before the program writes
-      close(pipe_ends[1]);
-    }
+    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
     Result r;
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);

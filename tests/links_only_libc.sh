@@ -1,11 +1,11 @@
 #!/bin/sh
-# Fails when the program loads any shared library beyond the C library.
+# links_only_libc.sh READELF PROGRAM: fails when the program needs any shared
+# library beyond the C library. The program's dynamic section says so for
+# every target, read by readelf without loading the program.
 set -e
-libraries=$(ldd "$1")
-echo "$libraries"
-others=$(echo "$libraries" | grep -vE 'linux-vdso\.so|libc\.so\.6|ld-linux' || true)
-if [ -n "$others" ]; then
-  echo "loads more than the C library:" >&2
-  echo "$others" >&2
+needed=$("$1" -d "$2" | sed -n 's/.*(NEEDED).*\[\([^]]*\)\].*/\1/p')
+echo "needs:" $needed
+if [ "$needed" != libc.so.6 ]; then
+  echo "needs more than the C library, or not it:" $needed >&2
   exit 1
 fi

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <poll.h>
 #include <set>
 #include <sys/stat.h>
 #include <string>
@@ -388,16 +390,20 @@ TEST(ProgramTest, PipeWithNoReaderEndsTheRunBySigpipe) {
 
 // A closed standard stream gives its descriptor to no file. The copy to
 // vgahires.grb, a FIFO, waits for a reader with its source open; then the
-// three standard descriptors are looked at.
+// three standard descriptors are looked at. The test's end of the FIFO
+// never blocks, so a program that does not start fails the test, not hangs it.
 TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
   Scratch d;
   d.all_inputs();
-  ASSERT_EQ(mkfifo((d.path() / "vgahires.grb").c_str(), 0600), 0);
+  const fs::path fifo = d.path() / "vgahires.grb";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<std::string> no_args;
+  const std::vector<char*> argv = command_line(no_args);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(d.path().c_str()) != 0) _exit(127);
     for (int fd = 0; fd < 64; ++fd) close(fd);
-    execl(HIRESGEN, HIRESGEN, nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
@@ -412,11 +418,19 @@ TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
   }
   EXPECT_TRUE(source_open) << "the copy never opened its source";
   for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(target(fd), "/dev/null") << "descriptor " << fd;
-  const int reader = open((d.path() / "vgahires.grb").c_str(), O_RDONLY);
-  char buffer[64];
-  while (read(reader, buffer, sizeof buffer) > 0) {
+  // Read until the writer closes; a writer that never comes, or stops
+  // writing, ends the wait after ten seconds.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_GE(reader, 0) << "the FIFO cannot be read";
+  bool ended = false;
+  for (pollfd p{reader, POLLIN, 0}; reader >= 0 && !ended && poll(&p, 1, 10000) > 0;) {
+    char buffer[64];
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    ended = n == 0 || (n < 0 && errno != EAGAIN);
   }
-  close(reader);
+  if (reader >= 0) close(reader);
+  EXPECT_TRUE(ended) << "the program never wrote its copy to the end";
+  if (!ended) kill(pid, SIGKILL);
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
   EXPECT_EQ(WEXITSTATUS(wstatus), 1) << "standard output was closed";
