@@ -50,7 +50,28 @@ void swap_before_open(const char* path, int flags) {
   if (made != 0) abort();
 }
 
+// Swaps the name first where asked, then opens it with the real call.
+int open_after_swap(const char* real_name, const char* path, int flags, va_list args) {
+  const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  swap_before_open(path, flags);
+  const auto real = next<int (*)(const char*, int, ...)>(real_name);
+  return real(path, flags, mode);
+}
+
 int entries_given = 0;
+
+// True, with errno set, once the entries that GUARD_SHIM_READDIR_FAILS
+// allows have been given.
+bool read_fails() {
+  const char* spec = getenv("GUARD_SHIM_READDIR_FAILS");
+  int given = 0, error = 0;
+  if (spec != nullptr && sscanf(spec, "%d,%d", &given, &error) == 2 && entries_given >= given) {
+    errno = error;
+    return true;
+  }
+  ++entries_given;
+  return false;
+}
 
 }  // namespace
 
@@ -67,26 +88,34 @@ DIR* opendir(const char* name) {
   return real(name);
 }
 
+// A program built with 64-bit file offsets calls the ...64 names, one
+// built without them the plain ones: each is caught under both.
 dirent* readdir(DIR* dir) {
-  const char* spec = getenv("GUARD_SHIM_READDIR_FAILS");
-  int given = 0, error = 0;
-  if (spec != nullptr && sscanf(spec, "%d,%d", &given, &error) == 2 && entries_given >= given) {
-    errno = error;
-    return nullptr;
-  }
-  ++entries_given;
+  if (read_fails()) return nullptr;
   static auto real = next<dirent* (*)(DIR*)>("readdir");
+  return real(dir);
+}
+
+dirent64* readdir64(DIR* dir) {
+  if (read_fails()) return nullptr;
+  static auto real = next<dirent64* (*)(DIR*)>("readdir64");
   return real(dir);
 }
 
 int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  const int fd = open_after_swap("open", path, flags, args);
   va_end(args);
-  swap_before_open(path, flags);
-  static auto real = next<int (*)(const char*, int, ...)>("open");
-  return real(path, flags, mode);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = open_after_swap("open64", path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 }  // extern "C"

@@ -60,6 +60,12 @@ struct Launch {
   bool unprivileged = false;     // as nobody, where the tests run as root
 };
 
+// The program's own file, and what starts it: the cross build's emulator,
+// if any, then the program.
+const char* const command[] = {HIRESGEN_COMMAND};
+constexpr std::size_t emulator_words = sizeof command / sizeof command[0] - 1;
+const char* const program_file = command[emulator_words];
+
 // The program, copied where any user may run it: the build tree may be
 // private to the user who built it.
 char program_dir[] = "/tmp/hiresgen-program-XXXXXX";
@@ -71,7 +77,7 @@ const std::string& program_anyone_runs() {
     if (mkdtemp(program_dir) == nullptr) std::abort();
     std::atexit(remove_program_dir);
     const fs::path copy = fs::path(program_dir) / "hiresgen";
-    fs::copy_file(HIRESGEN, copy);
+    fs::copy_file(program_file, copy);
     fs::permissions(program_dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     return copy.string();
   }();
@@ -86,11 +92,14 @@ class Running {
  public:
   Running(const Scratch& d, const Launch& how)
       : out_path_(d.path().string() + ".out"), err_path_(d.path().string() + ".err") {
-    const std::string program = how.unprivileged ? program_anyone_runs() : std::string(HIRESGEN);
+    const std::string program = how.unprivileged ? program_anyone_runs() : std::string(program_file);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.insert(env.end(), how.env.begin(), how.env.end());
-    if (how.shim) env.push_back(std::string("LD_PRELOAD=") + GUARD_SHIM);
+    // Under an emulator the shim is the emulated program's, not the
+    // emulator's own: qemu-user hands QEMU_SET_ENV's settings to it alone.
+    if (how.shim)
+      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + GUARD_SHIM);
     pid_ = fork();
     if (pid_ != 0) return;
     const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -104,8 +113,11 @@ class Running {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    std::vector<char*> argv;
+    for (std::size_t i = 0; i < emulator_words; ++i) argv.push_back(const_cast<char*>(command[i]));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(nullptr);
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
 
