@@ -48,8 +48,8 @@ if(HIRESGEN_DOS)
       COMMAND ${CMAKE_COMMAND} -E env MTOOLS_SKIP_CHECK=1
               ${HIRESGEN_MCOPY} -i ${kit}.img ${stage}/HIRESGEN.COM ${stage}/HIRESGEN.TXT ::)
   else()
-    message(STATUS "mkfs.fat or mcopy not found: the DOS kit is made without its floppy image "
-                   "(apt-get install dosfstools mtools)")
+    hiresgen_missing("mkfs.fat or mcopy not found: the DOS kit is made without its floppy image "
+                     "(apt-get install dosfstools mtools)")
   endif()
   add_custom_command(
     OUTPUT ${kit_outputs}
@@ -92,6 +92,7 @@ find_program(HIRESGEN_SHLIBDEPS dpkg-shlibdeps)
 if(HIRESGEN_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
+  hiresgen_missing("No dpkg-shlibdeps: the package's dependencies are fixed, not found (apt-get install dpkg-dev)")
   # The newest C library symbol the program uses is __libc_start_main@2.34.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
 endif()
