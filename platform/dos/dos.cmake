@@ -37,8 +37,8 @@ endif()
 if(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
   option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" ON)
 elseif(NOT DEFINED HIRESGEN_DOS)
-  # Not cached: a toolchain that lacks it is asked again at each configure.
-  # Turned off by hand (-DHIRESGEN_DOS=OFF), nothing is missing.
+  # Left out of the cache, so that each configure says again what is
+  # missing; turned off by hand (-DHIRESGEN_DOS=OFF), nothing is missing.
   set(HIRESGEN_DOS OFF)
   if(NOT HIRESGEN_CAN_TARGET_DOS)
     hiresgen_missing("The compiler cannot compile and link 16-bit DOS code: build/hiresgen.com is not built")
