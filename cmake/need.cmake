@@ -10,3 +10,15 @@ function(hiresgen_missing)
   endif()
   message(STATUS "${reason}")
 endfunction()
+
+# Where every test must run, no exit status counts as a skip: a test of this
+# directory that would skip fails, whatever its own code makes of the switch.
+# Read when the tests are configured, so CI sets it for both steps.
+function(hiresgen_no_skips)
+  if("$ENV{HIRESGEN_REQUIRE_ALL}" STREQUAL "1")
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test IN LISTS tests)
+      set_property(TEST ${test} PROPERTY SKIP_RETURN_CODE)
+    endforeach()
+  endif()
+endfunction()
