@@ -72,8 +72,8 @@ if(HIRESGEN_DOS)
     list(APPEND kit_outputs ${kit}.img)
     list(APPEND kit_tools -DMKFS_FAT=${HIRESGEN_MKFS_FAT} -DMCOPY=${HIRESGEN_MCOPY})
   else()
-    message(STATUS "mkfs.fat or mcopy not found: the DOS kit is made without its floppy image "
-                   "(apt-get install dosfstools mtools)")
+    hiresgen_missing("mkfs.fat or mcopy not found: the DOS kit is made without its floppy image "
+                     "(apt-get install dosfstools mtools)")
   endif()
   add_custom_command(
     OUTPUT ${kit_outputs}
@@ -120,6 +120,9 @@ find_program(HIRESGEN_SHLIBDEPS dpkg-shlibdeps)
 if(HIRESGEN_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
+  if(NOT CMAKE_CROSSCOMPILING)
+    hiresgen_missing("No dpkg-shlibdeps: the package's dependency is read from the program's symbol versions (apt-get install dpkg-dev)")
+  endif()
   # dpkg-shlibdeps knows only the host's C library. The program loads on
   # any glibc that defines the newest symbol version it asks for, so that
   # version, read from the built program when cpack runs, is the minimum.

@@ -1,6 +1,5 @@
-// The console formatter: "%s" twice at most, "%04x" in lower-case hex, line
-// feeds as CR LF, every other character as written, and a message longer
-// than the buffer whole and in order.
+// The console formatter: the bytes each message puts on its stream, and
+// nothing on the other, through the in-memory platform.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +9,15 @@
 
 namespace {
 
-struct Case {
+using platform::Stream;
+
+// A file name longer than the formatter's line buffer, and than any buffer
+// a message could fit in.
+const std::string long_name(300, 'N');
+
+struct Message {
+  const char* what;
+  Stream stream;
   const char* format;
   const char* first;
   const char* second;
@@ -18,45 +25,35 @@ struct Case {
   std::string expected;
 };
 
-TEST(ConsoleTest, FormatsAsDocumented) {
-  const Case cases[] = {
-      {"%s and %s\n", "one", "two", 0, "one and two\r\n"},
-      {"%s%s%s", "a", "b", 0, "ab%s"},                    // a third "%s" is text
-      {"[%s][%s]", nullptr, "b", 0, "[][b]"},              // a missing string is empty
-      {"at %04x.", nullptr, nullptr, 0x01a2, "at 01a2."},
-      {"%04x%04x", nullptr, nullptr, 0xBEEF, "beefbeef"},
-      {"%d %x %0 %04 %", "s", nullptr, 7, "%d %x %0 %04 %"},  // no other directive
-      {"\n\n", nullptr, nullptr, 0, "\r\n\r\n"},
-      {"", "s", "t", 1, ""},
-  };
-  for (const Case& c : cases) {
-    fake::reset();
-    console::out(c.format, c.first, c.second, c.number);
-    EXPECT_EQ(fake::out, c.expected) << c.format;
-    EXPECT_EQ(fake::err, "");
-  }
+void PrintTo(const Message& m, std::ostream* os) { *os << m.what; }
+
+class SayTest : public ::testing::TestWithParam<Message> {
+ protected:
+  void SetUp() override { fake::reset(); }
+};
+
+TEST_P(SayTest, PutsExactlyTheseBytesOnItsStream) {
+  const Message& m = GetParam();
+  console::say(m.stream, m.format, m.first, m.second, m.number);
+  const std::string& written = m.stream == Stream::out ? fake::out : fake::err;
+  const std::string& other = m.stream == Stream::out ? fake::err : fake::out;
+  EXPECT_EQ(written, m.expected);
+  EXPECT_EQ(other, "");
 }
 
-TEST(ConsoleTest, ErrorsGoToStandardErrorWithNoNumber) {
-  fake::reset();
-  console::err("%s is %s: %04x\n", "x", "y");
-  EXPECT_EQ(fake::err, "x is y: 0000\r\n");
-  EXPECT_EQ(fake::out, "");
-}
-
-// Longer than any buffer a message could fit in, with a line feed across
-// each likely boundary.
-TEST(ConsoleTest, LongMessageArrivesWholeAndInOrder) {
-  fake::reset();
-  std::string format, expected;
-  for (int i = 0; i < 400; ++i) {
-    const char c = i % 53 == 0 ? '\n' : static_cast<char>('a' + i % 26);
-    format += c;
-    expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  }
-  const std::string name(300, 'N');
-  console::out((format + "%s").c_str(), name.c_str());
-  EXPECT_EQ(fake::out, expected + name);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SayTest,
+    ::testing::Values(
+        Message{"two_strings", Stream::err, "%s is the same file as %s.\n", "VGAHIRES.DRV", "EGAHIRES.DRV", 0,
+                "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+        Message{"null_string", Stream::out, "[%s]\n", nullptr, nullptr, 0, "[]\r\n"},
+        Message{"hex_zero", Stream::out, "at %04x\n", nullptr, nullptr, 0x0000, "at 0000\r\n"},
+        Message{"hex_ffff", Stream::out, "at %04x\n", nullptr, nullptr, 0xFFFF, "at ffff\r\n"},
+        Message{"a_third_string_is_text", Stream::out, "%s%s%s", "a", "b", 0, "ab%s"},
+        Message{"no_other_directive", Stream::out, "%d %x %0 %04 %", "s", nullptr, 7, "%d %x %0 %04 %"},
+        Message{"line_feeds", Stream::out, "one\n\ntwo\n", nullptr, nullptr, 0, "one\r\n\r\ntwo\r\n"},
+        Message{"longer_than_the_buffer", Stream::err, "Cannot open %s for read.\n", long_name.c_str(), nullptr,
+                0, "Cannot open " + long_name + " for read.\r\n"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

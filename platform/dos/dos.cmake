@@ -51,12 +51,14 @@ endif()
 
 if(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
   option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" ON)
-else()
-  option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" OFF)
+elseif(NOT DEFINED HIRESGEN_DOS)
+  # Left out of the cache, so that each configure says again what is
+  # missing; turned off by hand (-DHIRESGEN_DOS=OFF), nothing is missing.
+  set(HIRESGEN_DOS OFF)
   if(NOT HIRESGEN_CAN_TARGET_DOS)
-    message(STATUS "The compiler cannot compile and link 16-bit DOS code: build/hiresgen.com is not built")
+    hiresgen_missing("The compiler cannot compile and link 16-bit DOS code: build/hiresgen.com is not built")
   else()
-    message(STATUS "No objcopy: build/hiresgen.com is not built")
+    hiresgen_missing("No objcopy: build/hiresgen.com is not built")
   endif()
 endif()
 

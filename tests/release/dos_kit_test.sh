@@ -5,6 +5,7 @@
 #
 #   dos_kit_test.sh KIT_BASENAME BUILT_COM
 set -eu
+. "$(dirname "$0")/../need.sh"
 kit=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 com=$2
 scratch=$(mktemp -d)
@@ -29,7 +30,6 @@ for needed in "80386" "64 KB" "DOS 2.0" "A:\\HIRESGEN" "ERRORLEVEL" "MIT" "Could
   grep -qF "$needed" "$text" || fail "HIRESGEN.TXT does not say $needed"
 done
 
-. "$(dirname "$0")/../need.sh"
 command -v mdir >/dev/null || skip "mtools is not installed: the floppy image is not checked"
 [ -f "$kit.img" ] || fail "$kit.img was not made"
 [ "$(wc -c <"$kit.img")" -eq 368640 ] || fail "the image is not a 360 KB floppy"

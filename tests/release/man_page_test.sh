@@ -4,21 +4,27 @@
 #
 #   man_page_test.sh MAN_PAGE
 set -eu
-page=$1
 . "$(dirname "$0")/../need.sh"
+page=$1
 command -v mandoc >/dev/null || skip "mandoc is not installed: the man page is not checked"
 lint=$(mandoc -Tlint -W all "$page" 2>&1 || true)
 [ -z "$lint" ] || { echo "$lint" >&2; exit 1; }
-rendered=$(MANWIDTH=80 mandoc -Tutf8 "$page" | col -bx)
-if command -v man >/dev/null; then rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -bx); fi
-lines=$(printf "%s\n" "$rendered" | sed 's/^ *//')
-for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
-  printf "%s\n" "$rendered" | grep -q "^$section\$" || { echo "no section $section" >&2; exit 1; }
-done
-for line in "hiresgen >hiresgen.log 2>&1" "d:\\hiresgen" \
-            "cmp -l EGAHIRES.DRV VGAHIRES.DRV | awk '{ printf \"%04x\\n\", \$1 - 1 }'" \
-            "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read." "hiresgen needs 64 KB of free memory." \
-            "Could not write to standard output."; do
-  printf "%s\n" "$lines" | grep -qxF "$line" || { echo "not rendered as written: $line" >&2; exit 1; }
-done
-printf "%s\n" "$rendered" | grep -q "1.0.0.*2026" || { echo "no version and date in the footer" >&2; exit 1; }
+# Each renderer in turn: mandoc, then man as users read the page. printf,
+# not echo: dash's echo would turn the page's "\n" into a line break.
+rendered_as_written() {  # rendered_as_written RENDERER RENDERED
+  rendered=$2
+  lines=$(printf "%s\n" "$rendered" | sed 's/^ *//')
+  for section in NAME SYNOPSIS DESCRIPTION FILES "EXIT STATUS" DIAGNOSTICS EXAMPLES "SEE ALSO"; do
+    printf "%s\n" "$rendered" | grep -q "^$section\$" || { echo "$1: no section $section" >&2; exit 1; }
+  done
+  for line in "hiresgen >hiresgen.log 2>&1" "d:\\hiresgen" \
+              "cmp -l EGAHIRES.DRV VGAHIRES.DRV | awk '{ printf \"%04x\\n\", \$1 - 1 }'" \
+              "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read." "hiresgen needs 64 KB of free memory." \
+              "Could not write to standard output."; do
+    printf "%s\n" "$lines" | grep -qxF "$line" || { echo "$1: not rendered as written: $line" >&2; exit 1; }
+  done
+  printf "%s\n" "$rendered" | grep -q "1.0.0.*2026" || { echo "$1: no version and date in the footer" >&2; exit 1; }
+}
+rendered_as_written mandoc "$(MANWIDTH=80 mandoc -Tutf8 "$page" | col -bx)"
+command -v man >/dev/null || skip "man is not installed: the page is not checked as man renders it"
+rendered_as_written man "$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -bx)"

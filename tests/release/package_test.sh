@@ -5,13 +5,14 @@
 #
 #   package_test.sh BUILD_DIR VERSION
 set -eu
+. "$(dirname "$0")/../need.sh"
 build=$(cd "$1" && pwd)
 version=$2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package: $*" >&2; exit 1; }
 
-command -v dpkg-deb >/dev/null || { echo "dpkg-deb is not installed: no package is made"; exit 77; }
+command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed: no package is made"
 (cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log") || { cat "$scratch/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$scratch"/out/hiresgen_"$version"_*.deb)
 
@@ -44,8 +45,5 @@ done
 cmp "$scratch/packaged.out" "$scratch/built.out" || fail "the packaged program says something else"
 diff -r "$scratch/packaged" "$scratch/built" || fail "the packaged program made other files"
 
-if ! command -v lintian >/dev/null; then
-  echo "lintian is not installed: the package is not linted"
-  exit 77
-fi
+command -v lintian >/dev/null || skip "lintian is not installed: the package is not linted"
 lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings"
