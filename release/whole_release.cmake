@@ -35,7 +35,10 @@ endfunction()
 
 # The builds of the parts share the machine: two at a time, two jobs each.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS release_parts=2)
-set(part_configure ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -G ${CMAKE_GENERATOR}
+# A part makes one program and runs no test, so the switch that lets no
+# test skip does not reach it: its benchmarks and tests are not built.
+set(part_configure ${CMAKE_COMMAND} -E env --unset=HIRESGEN_REQUIRE_ALL
+    ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -G ${CMAKE_GENERATOR}
     -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESGEN_DOS=OFF
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR})
 if(CMAKE_MAKE_PROGRAM)
