@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/fixtures.h"
+#include "tests/output_names.h"
 
 extern char** environ;
 
@@ -23,18 +24,11 @@ namespace {
 
 using namespace fixtures;
 
-const std::set<std::string> derived = {"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe"};
-const std::set<std::string> copies = {"vgahires.grb", "vgahires.lgo", "vesa800.grb", "vesa800.lgo"};
 const std::set<std::string> outputs = [] {
   std::set<std::string> all = derived;
   all.insert(copies.begin(), copies.end());
   return all;
 }();
-
-std::set<std::string> with(std::set<std::string> names, const std::set<std::string>& more) {
-  names.insert(more.begin(), more.end());
-  return names;
-}
 
 // The outputs that stand in the directory after the run.
 std::set<std::string> outputs_in(const Scratch& d) {
@@ -160,21 +154,6 @@ struct Spelling {
 const Spelling spellings[] = {
     {"EGAHIRES.DRV", "egahires.drv"}, {"EGAHIRES.EXE", "Egahires.Exe"}, {"setup.exe", "SETUP.EXE"},
     {"egahires.grb", "EGAHIRES.GRB"}, {"egahires.lgo", "egahires.LGO"},
-};
-
-// Outputs by the lines printed before their job creates them and the
-// outputs made before them.
-struct OutputKind {
-  const char* name;
-  const char* shown;
-  int out_lines;
-  std::set<std::string> made_before;
-};
-
-const OutputKind output_kinds[] = {
-    {"VGAHIRES.DRV", "VGAHIRES.DRV", 9, {}},
-    {"vgasetup.exe", "VGASETUP.EXE", 29, {"VGAHIRES.DRV", "VESA800.DRV"}},
-    {"vesa800.lgo", "vesa800.lgo", 29, with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"})},
 };
 
 // All inputs, an unread EGAHIRES.EXE, and another spelling of one input

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/fixtures.h"
+#include "tests/output_names.h"
 #include "tests/hex.h"
 
 namespace {
@@ -19,13 +20,6 @@ namespace {
 using namespace fixtures;
 
 const std::set<std::string> input_names = {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"};
-const std::set<std::string> derived = {"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe"};
-const std::set<std::string> copies = {"vgahires.grb", "vgahires.lgo", "vesa800.grb", "vesa800.lgo"};
-
-std::set<std::string> with(std::set<std::string> names, const std::set<std::string>& more) {
-  names.insert(more.begin(), more.end());
-  return names;
-}
 
 TEST(ProgramTest, AllInputsMakeEveryFile) {
   Scratch d;
@@ -246,21 +240,6 @@ struct SameFile {
 };
 
 void PrintTo(const SameFile& c, std::ostream* os) { *os << c.name; }
-
-// Outputs by the lines printed before their job creates them and the
-// outputs made before them.
-struct OutputKind {
-  const char* name;
-  const char* shown;
-  int out_lines;
-  std::set<std::string> made_before;
-};
-
-const OutputKind output_kinds[] = {
-    {"VGAHIRES.DRV", "VGAHIRES.DRV", 9, {}},
-    {"vgasetup.exe", "VGASETUP.EXE", 29, {"VGAHIRES.DRV", "VESA800.DRV"}},
-    {"vesa800.lgo", "vesa800.lgo", 29, with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"})},
-};
 
 std::vector<SameFile> same_file_cases() {
   const std::pair<const char*, const char*> inputs[] = {

@@ -18,16 +18,9 @@ deb=$(ls "$scratch"/out/hiresgen_"$version"_*.deb)
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' | grep -v '/$' | sort >"$scratch/listing"
 cat "$scratch/listing"
-cat >"$scratch/expected" <<LIST
-usr/bin/hiresgen
-usr/share/doc/hiresgen/README.md
-usr/share/doc/hiresgen/changelog.gz
-usr/share/doc/hiresgen/copyright
-usr/share/hiresgen/HIRESGEN.TXT
-usr/share/hiresgen/hiresgen.com
-usr/share/man/man1/hiresgen.1.gz
-LIST
-diff "$scratch/expected" "$scratch/listing" || fail "the package does not hold what it should"
+# The files every package holds, one a line.
+package_files=$(cd "$(dirname "$0")" && pwd)/package_files.txt
+diff "$package_files" "$scratch/listing" || fail "the package does not hold what it should"
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || fail "the package does not depend on the C library"
 
 dpkg-deb -x "$deb" "$scratch/root"

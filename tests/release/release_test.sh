@@ -76,21 +76,14 @@ cmp "$scratch/$static/hiresgen.1" "$(dirname "$built")/doc/hiresgen.1" || fail "
 programs="static:$program"
 
 # The packages.
-cat >"$scratch/expected" <<LIST
-usr/bin/hiresgen
-usr/share/doc/hiresgen/README.md
-usr/share/doc/hiresgen/changelog.gz
-usr/share/doc/hiresgen/copyright
-usr/share/hiresgen/HIRESGEN.TXT
-usr/share/hiresgen/hiresgen.com
-usr/share/man/man1/hiresgen.1.gz
-LIST
+# The files every package holds, one a line.
+package_files=$(cd "$(dirname "$0")" && pwd)/package_files.txt
 for arch in $archs; do
   deb=$release/hiresgen_${v}_$arch.deb
   root=$scratch/$arch
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$arch: the package's Architecture is $(dpkg-deb -f "$deb" Architecture)"
   dpkg-deb -c "$deb" | awk '{ print $6 }' | sed -n 's|^\./\(.*[^/]\)$|\1|p' | sort >"$scratch/listing"
-  diff "$scratch/expected" "$scratch/listing" || fail "$arch: the package does not hold what it should"
+  diff "$package_files" "$scratch/listing" || fail "$arch: the package does not hold what it should"
   dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time --numeric-owner | dated "$arch data"
   dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time --numeric-owner | dated "$arch control"
   ar tv "$deb" | awk -v d="$(date -u -d "@$epoch" '+%b %-d %H:%M %Y')" \
