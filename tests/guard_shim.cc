@@ -40,10 +40,10 @@ void log_opendir() {
 
 void swap_before_open(const char* path, int flags) {
   static bool done = false;
-  const char* spec = getenv("GUARD_SHIM_SWAP");
-  if (done || spec == nullptr || (flags & O_ACCMODE) == O_RDONLY) return;
+  const char* setting = getenv("GUARD_SHIM_SWAP");
+  if (done || setting == nullptr || (flags & O_ACCMODE) == O_RDONLY) return;
   char name[256], target[256], kind[16];
-  if (sscanf(spec, "%255[^:]:%255[^:]:%15s", name, target, kind) != 3 || strcmp(path, name) != 0) return;
+  if (sscanf(setting, "%255[^:]:%255[^:]:%15s", name, target, kind) != 3 || strcmp(path, name) != 0) return;
   done = true;
   unlink(name);
   const int made = strcmp(kind, "hard") == 0 ? link(target, name) : symlink(target, name);
@@ -63,9 +63,9 @@ int entries_given = 0;
 // True, with errno set, once the entries that GUARD_SHIM_READDIR_FAILS
 // allows have been given.
 bool read_fails() {
-  const char* spec = getenv("GUARD_SHIM_READDIR_FAILS");
+  const char* setting = getenv("GUARD_SHIM_READDIR_FAILS");
   int given = 0, error = 0;
-  if (spec != nullptr && sscanf(spec, "%d,%d", &given, &error) == 2 && entries_given >= given) {
+  if (setting != nullptr && sscanf(setting, "%d,%d", &given, &error) == 2 && entries_given >= given) {
     errno = error;
     return true;
   }
