@@ -1,0 +1,19 @@
+# What every cross build with a Debian cross compiler shares. The toolchain
+# file of a target sets HIRESGEN_TRIPLET (the compiler's prefix),
+# HIRESGEN_PROCESSOR, HIRESGEN_QEMU (the qemu-user program that runs it)
+# and HIRESGEN_DEB_ARCHITECTURE, then includes this file.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${HIRESGEN_PROCESSOR})
+set(CMAKE_C_COMPILER ${HIRESGEN_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${HIRESGEN_TRIPLET}-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE ${HIRESGEN_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH /usr/${HIRESGEN_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# The emulator runs make_sample and the tests; -DCMAKE_CROSSCOMPILING_EMULATOR=
+# builds without one (no sample, no tests).
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${HIRESGEN_QEMU} -L /usr/${HIRESGEN_TRIPLET})
+endif()
