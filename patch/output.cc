@@ -3,11 +3,13 @@
 #include "common/console.h"
 
 platform::Handle create_output(const FileName& output, const char* cannot_create) {
-  const char* same_as = nullptr;
-  const platform::Handle file = platform::create_for_write(output.name, same_as);
+  platform::Refusal refusal;
+  const platform::Handle file = platform::create_for_write(output.name, refusal);
   if (file != platform::no_file) return file;
-  if (same_as != nullptr) {
-    console::err("%s is the same file as %s.\n", output.shown, same_as);
+  if (refusal.same_as != nullptr) {
+    console::err("%s is the same file as %s.\n", output.shown, refusal.same_as);
+  } else if (refusal.disk_full) {
+    console::err("Could not write to %s.\n", output.shown);
   } else {
     console::err(cannot_create, output.shown);
   }

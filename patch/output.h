@@ -1,4 +1,4 @@
-// Creating an output file without ever writing over an input.
+// Creating an output file as a new file, never over an input.
 #pragma once
 
 #include "platform/platform.h"
@@ -9,9 +9,9 @@ struct FileName {
   const char* shown;
 };
 
-// Creates the output for writing. When the file under its name is one of
-// the files the run protects, links followed, it says "%s is the same file
-// as %s." with the protected entry's own spelling and opens nothing; when
-// the output cannot be created, it says cannot_create with the output's
-// shown name. Either way it returns no_file, having said why.
+// Creates the output for writing. When an input reaches its file through
+// the output's name, it says "%s is the same file as %s." with that input's
+// own spelling; when the disk has no room for it, "Could not write to %s.";
+// when the output cannot be made, cannot_create with the output's shown
+// name. Each way it returns no_file, having said why.
 platform::Handle create_output(const FileName& output, const char* cannot_create);

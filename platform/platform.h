@@ -18,26 +18,33 @@ enum class Stream { out, err };
 void start();
 
 // Takes the run's one look at the current directory, before any file is
-// opened. Every entry whose name equals one of the count names without
-// regard to ASCII letter case, whether or not the run reads it, is
-// protected: create_for_write never writes the file it leads to, links
-// followed. The same look serves every later lookup of a name. A system
-// that shows no links has nothing to protect this way.
-void protect(const char* const* names, u16 count);
+// opened. It serves every later lookup of a name, matched without regard to
+// ASCII letter case as DOS matches names, and it notes, once, which names of
+// the directory the entries named as one of the count inputs reach through
+// when they are links. A system that shows no links and matches names on its
+// own has nothing to look at.
+void list_directory(const char* const* inputs, u16 count);
 
 // Opens an existing file for binary reading; no_file when the name does not
 // open, a directory under the name included.
 Handle open_for_read(const char* name);
 
-// Creates the file for binary writing, or empties it if it exists. It never
-// writes a protected file: when the name stands for one, links followed, it
-// returns no_file and points same_as at that entry's name as the directory
-// spells it. It also returns no_file, leaving same_as as it was, when the
-// name does not open (a link to nothing included) or when it cannot be sure
-// that the file is none of the protected ones. Where links are shown to the
-// program only from outside (DOS over a host directory), the name is removed
-// first, so a link under it is broken rather than written through.
-Handle create_for_write(const char* name, const char*& same_as);
+// Why create_for_write made no file: the input that reaches its file through
+// the output's name, or no room on the disk; neither when the name could not
+// be cleared or the file not made.
+struct Refusal {
+  const char* same_as = nullptr;
+  bool disk_full = false;
+};
+
+// Makes the output as a new file for binary writing; no existing file is
+// ever opened for writing. Whatever stands under the name, in any letter
+// case, is removed first, so a link under it is replaced and what it led to
+// keeps its bytes. It makes nothing, leaving the name as it was, when an
+// input reaches its file through that name, when the existing file may not
+// be written, or when the name cannot be removed. Once the old file is gone,
+// a create that fails leaves nothing under the name.
+Handle create_for_write(const char* name, Refusal& refusal);
 
 // Reads up to count bytes: the number read, 0 at the end of the file, or -1
 // on a read error.
@@ -46,7 +53,8 @@ int read(Handle file, u8* bytes, u16 count);
 // Writes all count bytes; false if any of them could not be written.
 bool write(Handle file, const u8* bytes, u16 count);
 
-// Closes the file; false if data still held for it could not be written.
+// Closes the file; false if data still held for it could not be written, or
+// if an output does not hold every byte written to it.
 bool close(Handle file);
 
 // Writes bytes to a console stream as they stand, at once; false if any of

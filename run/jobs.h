@@ -6,8 +6,8 @@
 #include "patch/convert.h"
 #include "run/run.h"
 
-// Every name the run reads, whether or not this run reads it: no output may
-// be the file of an entry so named, in any letter case.
+// Every name the run reads, whether or not this run reads it: no output is
+// made whose name an entry so named, in any letter case, reaches through.
 constexpr u16 input_name_count = 5;
 extern const char* const input_names[input_name_count];
 

@@ -6,7 +6,7 @@
 namespace {
 
 int run_jobs() {
-  platform::protect(input_names, input_name_count);
+  platform::list_directory(input_names, input_name_count);
   for (const ConversionJob* job : conversion_jobs)
     if (convert_image(*job) != status::ok) return status::failed;
   for (const CopyJob& job : copy_jobs)

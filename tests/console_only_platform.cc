@@ -9,8 +9,8 @@ std::string console_text;
 namespace platform {
 void start() {}
 Handle open_for_read(const char*) { std::abort(); }
-void protect(const char* const*, u16) { std::abort(); }
-Handle create_for_write(const char*, const char*&) { std::abort(); }
+void list_directory(const char* const*, u16) { std::abort(); }
+Handle create_for_write(const char*, Refusal&) { std::abort(); }
 int read(Handle, u8*, u16) { std::abort(); }
 bool write(Handle, const u8*, u16) { std::abort(); }
 bool close(Handle) { std::abort(); }

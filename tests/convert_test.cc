@@ -63,11 +63,30 @@ TEST_F(ConvertTest, SizeLimit) {
   EXPECT_FALSE(exists("vgasetup.exe"));
 }
 
+// An output that is one file with an input, or spelt another way beside
+// itself, is replaced by a file of its own: every spelling goes, the input
+// keeps its bytes, and with no listing only the exact name goes.
+TEST_F(ConvertTest, AnOutputBecomesAFileOfItsOwn) {
+  for (const bool listing_fails : {false, true}) {
+    fake::reset();
+    SetUp();
+    fake::listing_fails = listing_fails;
+    fake::linked("VGAHIRES.DRV", "EGAHIRES.DRV")();
+    fake::files["vgahires.drv"].bytes = "another spelling";
+    list_inputs();
+    EXPECT_EQ(convert_image(vga_driver_job), 0) << listing_fails;
+    EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90")) << listing_fails;
+    EXPECT_EQ(bytes("EGAHIRES.DRV"), driver) << listing_fails;
+    EXPECT_EQ(exists("vgahires.drv"), listing_fails);
+    EXPECT_EQ(fake::writes_to_inputs, 0);
+  }
+}
+
 using fake::close_fails;
 using fake::disk_space;
-using fake::linked;
-using fake::linked_unlisted;
+using fake::reaching_through;
 using fake::read_fails;
+using fake::with;
 
 struct Failure {
   const char* what;
@@ -87,7 +106,7 @@ class JobFailureTest : public ConvertTest, public ::testing::WithParamInterface<
 TEST_P(JobFailureTest, ReportsOnceAndStops) {
   const Failure& f = GetParam();
   f.arrange();
-  protect_inputs();
+  list_inputs();
   EXPECT_EQ(convert_image(*f.job), 1);
   EXPECT_EQ(fake::err, f.err);
   EXPECT_EQ(fake::out.rfind("Creating ", 0) == 0, f.header) << fake::out;
@@ -118,16 +137,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "Could not write to VGAHIRES.DRV.\r\n", true, "VGAHIRES.DRV", true, "90 00"},
         Failure{"close_fails", &setup_job, [] { fake::files["vgasetup.exe"] = close_fails(); },
                 "Could not write to VGASETUP.EXE.\r\n", true, "vgasetup.exe", true, nullptr},
-        Failure{"output_is_the_driver", &vga_driver_job, linked("VGAHIRES.DRV", "EGAHIRES.DRV"),
+        Failure{"driver_reached_through_its_output", &vga_driver_job, reaching_through("EGAHIRES.DRV", "VGAHIRES.DRV"),
                 "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", true, "VGAHIRES.DRV", true, "90 60 6D 90"},
-        Failure{"output_is_a_companion", &setup_job, linked("vgasetup.exe", "egahires.lgo"),
-                "VGASETUP.EXE is the same file as egahires.lgo.\r\n", true, "vgasetup.exe", true, "6C 67 6F"},
-        Failure{"output_is_an_input_not_read", &vesa_driver_job, linked("VESA800.DRV", "EGAHIRES.EXE"),
-                "VESA800.DRV is the same file as EGAHIRES.EXE.\r\n", true, "VESA800.DRV", true, "45 47 41 48 49 52 45 53 2E 45 58 45"},
-        Failure{"output_is_another_spelling_of_an_input", &setup_job, linked("vgasetup.exe", "SETUP.EXE"),
-                "VGASETUP.EXE is the same file as SETUP.EXE.\r\n", true, "vgasetup.exe", true, "53 45 54 55 50 2E 45 58 45"},
-        Failure{"directory_unread_and_output_linked", &vga_driver_job, linked_unlisted("VGAHIRES.DRV", "egahires.drv"),
-                "Cannot open VGAHIRES.DRV for write.\r\n", true, "VGAHIRES.DRV", true, "65 67 61 68 69 72 65 73 2E 64 72 76"}),
+        Failure{"companion_reached_through_another_spelling", &setup_job, reaching_through("Egahires.Lgo", "VGASETUP.exe"),
+                "VGASETUP.EXE is the same file as Egahires.Lgo.\r\n", true, "VGASETUP.exe", true, nullptr},
+        Failure{"output_read_only", &setup_job, [] { fake::files["vgasetup.exe"] = with([](fake::File& f) { f.read_only = true; }); },
+                "Cannot open VGASETUP.EXE for write.\r\n", true, "vgasetup.exe", true, "61 6E 20 6F 6C 64 20 6F 75 74 70 75 74"},
+        Failure{"output_cannot_be_removed", &vesa_driver_job, [] { fake::files["vesa800.drv"] = with([](fake::File& f) { f.stuck = true; }); },
+                "Cannot open VESA800.DRV for write.\r\n", true, "vesa800.drv", true, "61 6E 20 6F 6C 64 20 6F 75 74 70 75 74"},
+        Failure{"no_room_on_the_disk", &vga_driver_job, [] { fake::files["VGAHIRES.DRV"] = with([](fake::File& f) { f.no_room = true; }); },
+                "Could not write to VGAHIRES.DRV.\r\n", true, "VGAHIRES.DRV", true, "61 6E 20 6F 6C 64 20 6F 75 74 70 75 74"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -30,7 +30,7 @@ class FakeTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(open_handles, 0) << "a file was left open"; }
 
   // The look at the directory that run_all takes before its first job.
-  static void protect_inputs() { platform::protect(input_names, input_name_count); }
+  static void list_inputs() { platform::list_directory(input_names, input_name_count); }
   static bool exists(const std::string& name) { return files.count(name) != 0; }
   static const std::string& bytes(const std::string& name) { return files.at(name).bytes; }
 };
@@ -63,12 +63,19 @@ inline std::function<void()> linked(const char* output, const char* input) {
   };
 }
 
-// As linked, with the directory not to be read whole.
-inline std::function<void()> linked_unlisted(const char* output, const char* input) {
+// Makes the input a link that reaches its file through the output's name,
+// which holds the input's bytes.
+inline std::function<void()> reaching_through(const char* input, const char* output) {
   return [=] {
-    linked(output, input)();
-    listing_fails = true;
+    files[output] = files[input];
+    files[input].through = output;
   };
+}
+
+inline File with(void (*fault)(File&)) {
+  File f{"an old output"};
+  fault(f);
+  return f;
 }
 
 }  // namespace fake

@@ -24,9 +24,9 @@ bool listing_fails = false;
 
 namespace {
 
-// The names protect saw, with their inodes, and whether it saw them all.
-std::vector<std::pair<std::string, int>> protected_files;
-bool sure = false;
+// The inputs that list_directory saw reach through another name: that name
+// and the input's.
+std::vector<std::pair<std::string, std::string>> reaches;
 
 struct Open {
   std::string name;
@@ -55,8 +55,7 @@ void reset() {
   most_open = 0;
   writes_to_inputs = 0;
   listing_fails = false;
-  protected_files.clear();
-  sure = false;
+  reaches.clear();
   console::reset();
 }
 
@@ -69,14 +68,14 @@ using fake::handles;
 
 void start() {}
 
-// As on POSIX: every file named as one of names, in any letter case; with
-// no listing, only the names as given are seen.
-void protect(const char* const* names, u16 count) {
-  fake::sure = !fake::listing_fails;
+// As on POSIX: the inputs that reach through a name, in any letter case;
+// with no listing, only the names as given are seen.
+void list_directory(const char* const* inputs, u16 count) {
   for (const auto& [name, file] : files)
     for (u16 i = 0; i < count; ++i)
-      if ((fake::sure ? strcasecmp(name.c_str(), names[i]) : name.compare(names[i])) == 0)
-        fake::protected_files.emplace_back(name, file.inode);
+      if (!file.through.empty() &&
+          (fake::listing_fails ? name.compare(inputs[i]) : strcasecmp(name.c_str(), inputs[i])) == 0)
+        fake::reaches.emplace_back(file.through, name);
 }
 
 Handle open_for_read(const char* name) {
@@ -85,21 +84,32 @@ Handle open_for_read(const char* name) {
   return fake::add(name, false);
 }
 
-// A file with an inode stands for one with another name: unsure of the
-// protected files, the fake refuses it as the POSIX platform does.
-Handle create_for_write(const char* name, const char*& same_as) {
-  auto it = files.find(name);
-  if (it != files.end() && it->second.directory) return no_file;
-  if (it != files.end()) {
-    for (const auto& [entry, inode] : fake::protected_files) {
-      if (entry != name && (inode == 0 || inode != it->second.inode)) continue;
-      same_as = entry.c_str();
+// As on POSIX and DOS: every spelling of the name is removed, or the exact
+// name with no listing, and a new file made; its faults belong to the name.
+Handle create_for_write(const char* name, Refusal& refusal) {
+  for (const auto& [through, input] : fake::reaches)
+    if (strcasecmp(through.c_str(), name) == 0) {
+      refusal.same_as = input.c_str();
       return no_file;
     }
-    if (!fake::sure && it->second.inode != 0) return no_file;
+  std::vector<std::string> spellings;
+  for (const auto& [entry, file] : files)
+    if ((fake::listing_fails ? entry.compare(name) : strcasecmp(entry.c_str(), name)) == 0) spellings.push_back(entry);
+  fake::File made;
+  for (const std::string& entry : spellings) {
+    const fake::File& old = files.at(entry);
+    if (old.directory || old.read_only || old.stuck) return no_file;
+    if (old.no_room) {
+      refusal.disk_full = true;
+      return no_file;
+    }
+    if (entry == name) {
+      made.disk_space = old.disk_space;
+      made.close_fails = old.close_fails;
+    }
   }
-  if (it != files.end() && it->second.inode != 0) ++fake::writes_to_inputs;
-  files[name].bytes.clear();
+  for (const std::string& entry : spellings) files.erase(entry);
+  files[name] = made;
   return fake::add(name, true);
 }
 
@@ -122,6 +132,7 @@ bool write(Handle file, const u8* bytes, u16 count) {
   long fits = count;
   if (f.disk_space >= 0) fits = std::min<long>(count, f.disk_space - static_cast<long>(f.bytes.size()));
   f.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(fits));
+  if (f.inode != 0) ++fake::writes_to_inputs;
   return fits == count;
 }
 

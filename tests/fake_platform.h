@@ -13,7 +13,11 @@ struct File {
   long read_fails_at = -1;      // a read that reaches this offset fails
   long disk_space = -1;         // bytes that fit when written; -1 unlimited
   bool close_fails = false;     // closing after a write reports an error
+  bool no_room = false;         // the disk under the name has no room at all
+  bool read_only = false;       // may not be written, so it is not replaced
+  bool stuck = false;           // cannot be removed, as in a read-only directory
   int inode = 0;                // names with the same non-zero inode are one file
+  std::string through = {};     // the name this link reaches its file through
 };
 
 extern std::map<std::string, File> files;
@@ -23,7 +27,7 @@ extern bool out_fails;        // every write to standard output fails
 extern int open_handles;      // handles opened and not yet closed
 extern int most_open;         // the most handles open at one time
 extern int writes_to_inputs;  // writes to a file whose inode is set
-extern bool listing_fails;    // protect cannot see the whole directory
+extern bool listing_fails;    // list_directory cannot see the whole directory
 
 // Empties the file system and the console, and forgets a lost output.
 void reset();

@@ -42,7 +42,7 @@ class CopyFailureTest : public RunTest, public ::testing::WithParamInterface<Cop
 TEST_P(CopyFailureTest, ReportsOnce) {
   const CopyFailure& f = GetParam();
   f.arrange();
-  protect_inputs();
+  list_inputs();
   EXPECT_EQ(copy_file({"egahires.grb", "vgahires.grb"}), 1);
   EXPECT_EQ(fake::err, f.err);
   EXPECT_EQ(fake::out, "");
@@ -54,8 +54,7 @@ TEST_P(CopyFailureTest, ReportsOnce) {
 
 using fake::close_fails;
 using fake::disk_space;
-using fake::linked;
-using fake::linked_unlisted;
+using fake::reaching_through;
 using fake::read_fails;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,12 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Could not write to vgahires.grb.\r\n", "g"},
         CopyFailure{"close_fails", [] { fake::files["vgahires.grb"] = close_fails(); },
                     "Could not write to vgahires.grb.\r\n", "grb"},
-        CopyFailure{"destination_is_the_source", linked("vgahires.grb", "egahires.grb"),
+        CopyFailure{"source_reached_through_the_destination", reaching_through("egahires.grb", "vgahires.grb"),
                     "vgahires.grb is the same file as egahires.grb.\r\n", "grb"},
-        CopyFailure{"destination_is_the_setup_program", linked("vgahires.grb", "setup.exe"),
-                    "vgahires.grb is the same file as setup.exe.\r\n", nullptr},
-        CopyFailure{"directory_unread_and_destination_linked", linked_unlisted("vgahires.grb", "EGAHIRES.grb"),
-                    "Cannot open vgahires.grb\r\n", "EGAHIRES.grb"}),
+        CopyFailure{"destination_read_only",
+                    [] { fake::files["vgahires.grb"] = fake::with([](fake::File& f) { f.read_only = true; }); },
+                    "Cannot open vgahires.grb\r\n", "an old output"},
+        CopyFailure{"no_room_on_the_disk",
+                    [] { fake::files["Vgahires.Grb"] = fake::with([](fake::File& f) { f.no_room = true; }); },
+                    "Could not write to vgahires.grb.\r\n", nullptr}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RunTest, EachDriverIsDerivedFromTheFileOnDisk) {
@@ -93,22 +94,27 @@ TEST_F(RunTest, EachDriverIsDerivedFromTheFileOnDisk) {
   EXPECT_EQ(fake::files.size(), 11u);
 }
 
-// The run looks at the directory before its first job, so an output linked
-// to any input is refused; a directory it cannot read still serves a run
-// over plain files.
-TEST_F(RunTest, ProtectsTheInputsBeforeTheFirstJob) {
-  fake::linked("vesa800.lgo", "Egahires.Grb")();
+// The run looks at the directory before its first job, so an output that
+// an input reaches its file through is refused even in the last job; an
+// output linked to an input is replaced, and a directory it cannot read
+// still serves a run.
+TEST_F(RunTest, LooksAtTheDirectoryBeforeTheFirstJob) {
+  fake::reaching_through("Egahires.Grb", "vesa800.lgo")();
   EXPECT_EQ(run_all(), 1);
   EXPECT_EQ(fake::err, "vesa800.lgo is the same file as Egahires.Grb.\r\n");
-  EXPECT_EQ(fake::writes_to_inputs, 0);
 
-  fake::reset();
-  SetUp();
-  fake::listing_fails = true;
-  fake::files["VGAHIRES.DRV"].bytes = "old";
-  EXPECT_EQ(run_all(), 0);
-  EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90"));
-  EXPECT_EQ(bytes("vesa800.lgo"), "lgo");
+  for (const bool listing_fails : {false, true}) {
+    fake::reset();
+    SetUp();
+    fake::listing_fails = listing_fails;
+    fake::linked("vesa800.lgo", "egahires.lgo")();
+    fake::files["VGAHIRES.DRV"].bytes = "old";
+    EXPECT_EQ(run_all(), 0);
+    EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90"));
+    EXPECT_EQ(bytes("vesa800.lgo"), "lgo");
+    EXPECT_EQ(bytes("egahires.lgo"), "lgo");
+    EXPECT_EQ(fake::writes_to_inputs, 0);
+  }
 }
 
 struct Stop {

@@ -13,7 +13,7 @@ set(HIRESGEN_DOS_FLAGS -m16 -march=i386 -fno-pie -fno-pic -fno-stack-protector
     -ffunction-sections -fdata-sections -mregparm=3 -fomit-frame-pointer
     $<$<CXX_COMPILER_ID:GNU>:-Os -mpreferred-stack-boundary=2 -malign-data=abi -fno-shrink-wrap>
     $<$<CXX_COMPILER_ID:Clang>:-Oz -mstack-alignment=4>)
-set(HIRESGEN_COM_LIMIT 4096)
+set(HIRESGEN_COM_LIMIT 5120)
 set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
 

@@ -6,6 +6,9 @@
 
 namespace dos {
 
+// A file's length; long is 32 bits in the DOS build's code.
+using u32 = unsigned long;
+
 struct Result {
   u16 ax;
   bool failed;
@@ -35,6 +38,34 @@ inline bool remove(const char* name) {
   asm volatile("movb $0x41, %%ah\n\tint $0x21\n\tjc 1f\n\tmovb $2, %%al\n1:\tcmpb $2, %%al"
                : "=a"(ax), "=@ccz"(free) : "d"(name) : "memory");
   return free;
+}
+
+// 4300h: a file's attributes in CX; bit 0 is read-only.
+inline Result attributes(const char* name) {
+  Result r;
+  u16 cx;
+  asm volatile("int $0x21" : "=a"(r.ax), "=c"(cx), "=@ccc"(r.failed)
+               : "a"(static_cast<u16>(0x4300)), "d"(name) : "memory");
+  if (!r.failed) r.ax = cx;
+  return r;
+}
+
+// 36h: the default drive's free clusters, in BX; AX is FFFFh for a drive
+// that does not answer, which counts as none free.
+inline u16 free_clusters() {
+  u16 ax, bx, cx, dx = 0;
+  asm volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx) : "a"(static_cast<u16>(0x3600)));
+  return ax == 0xFFFF ? 0 : bx;
+}
+
+// 4202h: moves to the end of the file; DX:AX is its length, which the
+// caller reads as a 32-bit number. 0xFFFFFFFF on failure.
+inline u32 length(u16 handle) {
+  u16 ax, dx;
+  bool failed;
+  asm volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(failed)
+               : "a"(static_cast<u16>(0x4202)), "b"(handle), "c"(static_cast<u16>(0)), "d"(static_cast<u16>(0)));
+  return failed ? 0xFFFFFFFFu : (static_cast<u32>(dx) << 16) | ax;
 }
 
 // 3Fh: read up to count bytes; AX is the number read, 0 at the end.

@@ -27,7 +27,7 @@ void start() {
   }
 }
 
-void protect(const char* const* names, u16 count) { posix::take_listing(names, count); }
+void list_directory(const char* const* inputs, u16 count) { posix::take_listing(inputs, count); }
 
 Handle open_for_read(const char* name) {
   bool listed;
@@ -42,51 +42,19 @@ Handle open_for_read(const char* name) {
   return fd;
 }
 
-namespace {
-// O_EXCL makes a file only where nothing stands, not even a link to nothing,
-// which would otherwise make a file somewhere else.
-int create_new(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
-}  // namespace
-
-Handle create_for_write(const char* name, const char*& same_as) {
+// No existing file is opened for writing: the name is cleared, and O_EXCL
+// then makes a file only where nothing stands, not even a link to nothing.
+Handle create_for_write(const char* name, Refusal& refusal) {
+  refusal.same_as = posix::input_reaching_through(name);
+  if (refusal.same_as != nullptr) return no_file;
   bool listed;
   const char* path = posix::resolve_name(name, listed);
-  const bool sure = posix::every_protected_file_known();
-  // A name the whole listing lacks is most likely new: one call makes it.
-  int fd = -1;
-  bool tried_new = false;
-  if (sure && !listed) {
-    fd = create_new(path);
-    if (fd >= 0) {
-      posix::add_entry(path);
-      return fd;
-    }
-    if (errno != EEXIST) return no_file;
-    tried_new = true;
-  }
-  // An existing file is opened as it stands and judged by what was opened,
-  // so that a name swapped for a link at any moment still cannot reach a
-  // protected file. Unsure of those, a link is not followed at all.
-  fd = ::open(path, O_WRONLY | O_CLOEXEC | (sure ? 0 : O_NOFOLLOW));
-  if (fd < 0) {
-    if (errno != ENOENT || tried_new) return no_file;
-    fd = create_new(path);
-    if (fd >= 0) posix::add_entry(path);
-    return fd < 0 ? no_file : fd;
-  }
-  struct stat st;
-  const char* entry = nullptr;
-  bool writable = fstat(fd, &st) == 0;
-  if (writable) {
-    entry = posix::protected_entry(st);
-    writable = entry == nullptr && (sure || st.st_nlink <= 1);
-  }
-  // Only a regular file can be emptied; a device or a FIFO has nothing to lose.
-  if (writable && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) writable = false;
-  if (writable) return fd;
-  ::close(fd);
-  if (entry != nullptr) same_as = entry;
-  return no_file;
+  // A name the listing lacks costs no call here.
+  if (!posix::clear_name(name)) return no_file;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return no_file;
+  posix::add_entry(path);
+  return fd;
 }
 
 int read(Handle file, u8* bytes, u16 count) {
