@@ -204,8 +204,12 @@ const char* input_reaching_through(const char* name) {
   return first;
 }
 
+bool clear_exact_name(const char* name) {
+  return writable_or_nothing(name) && (unlink(name) == 0 || errno == ENOENT);
+}
+
 bool clear_name(const char* name) {
-  if (!whole) return writable_or_nothing(name) && (unlink(name) == 0 || errno == ENOENT);
+  if (!whole) return clear_exact_name(name);
   for (const Entry* e = entries; e != nullptr; e = e->next)
     if (!e->removed && strcasecmp(e->name, name) == 0 && !writable_or_nothing(e->name)) return false;
   for (Entry* e = entries; e != nullptr; e = e->next) {

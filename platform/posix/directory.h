@@ -28,6 +28,9 @@ const char* input_reaching_through(const char* name);
 // when a removal fails.
 bool clear_name(const char* name);
 
+// Removes the entry of exactly that name, as clear_name does.
+bool clear_exact_name(const char* name);
+
 // Adds a file the run created to the listing.
 void add_entry(const char* name);
 

@@ -51,7 +51,10 @@ Handle create_for_write(const char* name, Refusal& refusal) {
   const char* path = posix::resolve_name(name, listed);
   // A name the listing lacks costs no call here.
   if (!posix::clear_name(name)) return no_file;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  constexpr int new_file = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+  int fd = ::open(path, new_file, 0666);
+  // Something came under the name since the listing: it goes the same way.
+  if (fd < 0 && errno == EEXIST && posix::clear_exact_name(path)) fd = ::open(path, new_file, 0666);
   if (fd < 0) return no_file;
   posix::add_entry(path);
   return fd;

@@ -1,0 +1,597 @@
+// The POSIX program never writes an existing file: every output is made
+// new, whatever stood under its name, an input reached through an output's
+// name refuses that output, what may not be replaced is left as it was, a
+// failed write or close is reported, and the directory is read once.
+// Scratch checks every input byte for byte when it goes; a status 0 must
+// come with every file right.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures.h"
+#include "tests/output_names.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace fixtures;
+
+const std::set<std::string> outputs = [] {
+  std::set<std::string> all = derived;
+  all.insert(copies.begin(), copies.end());
+  return all;
+}();
+
+// A successful run made every output right.
+void expect_complete(const Scratch& d, const std::string& row) {
+  EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga) << row;
+  EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa) << row;
+  EXPECT_EQ(d.file("vgasetup.exe"), setup.out) << row;
+  for (const char* name : {"vgahires.grb", "vesa800.grb"}) EXPECT_EQ(d.file(name), grb) << row << ": " << name;
+  for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(d.file(name), lgo) << row << ": " << name;
+}
+
+// How the program is started, beyond what Scratch::run does.
+struct Launch {
+  std::vector<std::string> env;  // NAME=value, added to the test's own
+  bool shim = false;             // tests/program_shim.cc is preloaded
+  bool unprivileged = false;     // as nobody, where the tests run as root
+  std::string stdout_into = {};  // a name in the directory that takes standard output, as "> name" does
+  long file_size_limit = 0;      // bytes any file may grow to, as "ulimit -f" sets; 0 for none
+};
+
+// The program's own file, and what starts it: the cross build's emulator,
+// if any, then the program.
+const char* const command[] = {HIRESGEN_COMMAND};
+constexpr std::size_t emulator_words = sizeof command / sizeof command[0] - 1;
+const char* const program_file = command[emulator_words];
+
+// The program, copied where any user may run it: the build tree may be
+// private to the user who built it.
+char program_dir[] = "/tmp/hiresgen-program-XXXXXX";
+
+void remove_program_dir() { fs::remove_all(program_dir); }
+
+const std::string& program_anyone_runs() {
+  static const std::string path = [] {
+    if (mkdtemp(program_dir) == nullptr) std::abort();
+    std::atexit(remove_program_dir);
+    const fs::path copy = fs::path(program_dir) / "hiresgen";
+    fs::copy_file(program_file, copy);
+    fs::permissions(program_dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    return copy.string();
+  }();
+  return path;
+}
+
+constexpr uid_t nobody = 65534;
+
+// One run of the program in d, started at once and waited for by wait(),
+// so that a test can act on the directory while the program is held.
+class Running {
+ public:
+  Running(const Scratch& d, const Launch& how)
+      : out_path_(d.path().string() + ".out"), err_path_(d.path().string() + ".err") {
+    const std::string program = how.unprivileged ? program_anyone_runs() : std::string(program_file);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.insert(env.end(), how.env.begin(), how.env.end());
+    // Under an emulator the shim is the emulated program's, not the
+    // emulator's own: qemu-user hands QEMU_SET_ENV's settings to it alone.
+    if (how.shim)
+      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + PROGRAM_SHIM);
+    const std::string out_to = how.stdout_into.empty() ? out_path_ : (d.path() / how.stdout_into).string();
+    pid_ = fork();
+    if (pid_ != 0) return;
+    const int out = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
+    for (int fd = 3; fd < 64; ++fd) close(fd);
+    if (how.file_size_limit != 0) {
+      const rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (how.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+      _exit(126);
+    if (chdir(d.path().c_str()) != 0) _exit(127);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (std::size_t i = 0; i < emulator_words; ++i) argv.push_back(const_cast<char*>(command[i]));
+    argv.push_back(const_cast<char*>(program.c_str()));
+    argv.push_back(nullptr);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+
+  Result wait() {
+    Result r;
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    r.out = read_file(out_path_);
+    r.err = read_file(err_path_);
+    fs::remove(out_path_);
+    fs::remove(err_path_);
+    return r;
+  }
+
+  void kill() { ::kill(pid_, SIGKILL); }
+
+ private:
+  std::string out_path_, err_path_;
+  pid_t pid_;
+};
+
+Result run(const Scratch& d, const Launch& how = {}) { return Running(d, how).wait(); }
+
+void make_link(Scratch& d, const std::string& name, const std::string& target, bool symbolic) {
+  if (symbolic) {
+    d.link(name, target.c_str());
+  } else {
+    d.hard_link(name, target);
+  }
+}
+
+// A file of its own: no link, and no other name.
+void expect_own_file(const Scratch& d, const std::string& name, const std::string& row) {
+  struct stat st;
+  ASSERT_EQ(lstat((d.path() / name).c_str(), &st), 0) << row << ": " << name;
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << row << ": " << name;
+  EXPECT_EQ(st.st_nlink, 1u) << row << ": " << name;
+}
+
+// Every input name, and another spelling of it that stands beside it.
+struct Spelling {
+  const char* input;
+  const char* other;
+};
+
+const Spelling spellings[] = {
+    {"EGAHIRES.DRV", "egahires.drv"}, {"EGAHIRES.EXE", "Egahires.Exe"}, {"setup.exe", "SETUP.EXE"},
+    {"egahires.grb", "EGAHIRES.GRB"}, {"egahires.lgo", "egahires.LGO"},
+};
+
+// All inputs, an unread EGAHIRES.EXE, and another spelling of one input
+// beside it, each holding bytes of its own.
+void inputs_with_other_spelling(Scratch& d, const Spelling& s) {
+  d.all_inputs();
+  d.input("EGAHIRES.EXE", "an unread driver");
+  d.input(s.other, std::string("another spelling of ") + s.input);
+}
+
+// An output that is a hard or a symbolic link to any input, under any of
+// its spellings, or to a file elsewhere, becomes a file of its own; what it
+// led to keeps its bytes. The same holds on a file system that makes up
+// the identity of every file it is asked about, as sshfs does.
+TEST(LinksTest, AnOutputLinkedToAnyFileBecomesAFileOfItsOwn) {
+  for (const bool made_up : {false, true})
+    for (const Spelling& s : spellings)
+      for (const char* target : {s.input, s.other})
+        for (const OutputKind& o : output_kinds)
+          for (const bool symbolic : {false, true}) {
+            const std::string row = std::string(o.name) + (symbolic ? " symbolic" : " hard") + " link to " +
+                                    target + (made_up ? ", identities made up" : "");
+            Scratch d;
+            inputs_with_other_spelling(d, s);
+            make_link(d, o.name, target, symbolic);
+            const Result r = made_up ? run(d, {{"SHIM_FRESH_INODES=1"}, true}) : run(d);
+            EXPECT_EQ(r.status, 0) << row;
+            EXPECT_EQ(r.err, "") << row;
+            expect_complete(d, row);
+            expect_own_file(d, o.name, row);
+          }
+
+  Scratch elsewhere;
+  elsewhere.input("kept", "a file elsewhere");
+  for (const OutputKind& o : output_kinds)
+    for (const bool symbolic : {false, true}) {
+      Scratch d;
+      d.all_inputs();
+      const std::string far = (elsewhere.path() / "kept").string();
+      if (symbolic) {
+        d.link(o.name, far.c_str());
+      } else {
+        fs::create_hard_link(far, d.path() / o.name);
+      }
+      EXPECT_EQ(run(d).status, 0) << o.name;
+      expect_complete(d, o.name);
+      expect_own_file(d, o.name, o.name);
+    }
+}
+
+// What stands under an output's name and leads nowhere a file can be
+// written is replaced all the same: a link to nothing, whose far end stays
+// empty, a FIFO, which would hold the run, and a link to a device.
+TEST(LinksTest, ALinkToNothingAFifoOrADeviceUnderAnOutputsNameIsReplaced) {
+  const std::function<void(Scratch&, const std::string&)> kinds[] = {
+      [](Scratch& d, const std::string& name) { d.link(name, "nowhere/at/all"); },
+      [](Scratch& d, const std::string& name) { d.link(name, "gone.file"); },
+      [](Scratch& d, const std::string& name) { ASSERT_EQ(mkfifo((d.path() / name).c_str(), 0600), 0); },
+      [](Scratch& d, const std::string& name) { d.link(name, "/dev/full"); },
+  };
+  for (const auto& arrange : kinds)
+    for (const std::string& name : outputs) {
+      Scratch d;
+      d.all_inputs();
+      arrange(d, name);
+      const Result r = run(d);
+      EXPECT_EQ(r.status, 0) << name;
+      EXPECT_EQ(r.err, "") << name;
+      expect_complete(d, name);
+      expect_own_file(d, name, name);
+      EXPECT_FALSE(fs::exists(d.path() / "gone.file")) << "a link was written through";
+    }
+}
+
+// An output whose name an input reaches its file through is refused, and
+// left as it was: removing the name would take the input's bytes away, or
+// lead the input elsewhere for the next job.
+struct Reached {
+  const char* what;
+  std::function<void(Scratch&)> arrange;
+  int out_lines;
+  std::string err;
+  bool exe_driver = false;        // the driver is EGAHIRES.EXE
+  bool exact_input_name = true;   // the input is a link under its exact name
+};
+
+const Reached reached_rows[] = {
+    {"the driver, a link to its VGA output",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.input("VGAHIRES.DRV", driver.ega);
+       d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
+     },
+     9, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the driver, a chain through its VESA output to a file elsewhere",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       fs::create_directory(d.path() / "store");
+       d.input("store/real.drv", driver.ega);
+       d.link("VESA800.DRV", "store/real.drv");
+       d.link("EGAHIRES.DRV", "VESA800.DRV");
+     },
+     22, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the setup program, a link to another spelling of its output",
+     [](Scratch& d) {
+       d.remove("setup.exe");
+       d.input("VGASETUP.exe", setup.in);
+       d.link("setup.exe", "VGASETUP.exe");
+     },
+     29, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
+    {"a companion, a link by a path that leaves the directory and comes back",
+     [](Scratch& d) {
+       d.remove("egahires.lgo");
+       d.input("vesa800.lgo", lgo);
+       const std::string back = "../" + d.path().filename().string() + "/vesa800.lgo";
+       d.link("egahires.lgo", back.c_str());
+     },
+     29, "vesa800.lgo is the same file as egahires.lgo.\r\n"},
+    {"a companion, a link by its absolute path",
+     [](Scratch& d) {
+       d.remove("egahires.grb");
+       d.input("vgahires.grb", grb);
+       const std::string absolute = (d.path() / "vgahires.grb").string();
+       d.link("egahires.grb", absolute.c_str());
+     },
+     29, "vgahires.grb is the same file as egahires.grb.\r\n"},
+    {"an input that leads to an output's name before the output is made",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.input("EGAHIRES.EXE", driver.ega);
+       d.link("Egahires.Lgo", "VGAHIRES.EXE");
+     },
+     9, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
+};
+
+TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
+  const std::pair<const char*, std::vector<std::string>> listings[] = {
+      {"listed", {}},
+      {"unlisted", {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
+  };
+  for (const auto& [listing, env] : listings)
+    for (const Reached& row : reached_rows) {
+      const std::string what = std::string(row.what) + ", " + listing;
+      if (!env.empty() && !row.exact_input_name) continue;  // unlisted, only exact names are seen
+      Scratch d;
+      d.all_inputs();
+      row.arrange(d);
+      const std::set<std::string> before = d.listing();
+      const Result r = run(d, {env, !env.empty()});
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(r.err, row.err) << what;
+      std::string out = first_lines(row.out_lines);
+      if (row.exe_driver)
+        out.replace(out.find("VGAHIRES.DRV from EGAHIRES.DRV"), 30, "VGAHIRES.EXE from EGAHIRES.EXE");
+      EXPECT_EQ(r.out, out) << what;
+      for (const std::string& name : before) EXPECT_TRUE(d.listing().count(name)) << what << ": " << name;
+    }
+}
+
+// Opens the FIFO for writing once the program has it open for reading;
+// gives up after ten seconds, so a program that never gets there fails the
+// test instead of hanging it.
+int writer_once_read(const fs::path& fifo) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    usleep(5000);
+  }
+  return -1;
+}
+
+// The run is held on setup.exe, a FIFO, after its look at the directory
+// and before the setup job makes its output. Meanwhile a de-duplicator
+// makes inputs and the outputs of an earlier run one file, either way
+// round, or an output becomes a link to an input. The look is old by then,
+// and still no input loses a byte.
+TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
+  struct Row {
+    const char* what;
+    std::function<void(Scratch&)> link;
+  };
+  const Row rows[] = {
+      {"inputs become links to the old outputs",
+       [](Scratch& d) {
+         d.hard_link("egahires.grb", "vgahires.grb");
+         d.hard_link("egahires.lgo", "vesa800.lgo");
+       }},
+      {"old outputs become links to the inputs",
+       [](Scratch& d) {
+         d.hard_link("vgahires.grb", "egahires.grb");
+         d.hard_link("vesa800.lgo", "egahires.lgo");
+       }},
+      {"outputs become symbolic links to the inputs",
+       [](Scratch& d) {
+         d.link("vgasetup.exe", "EGAHIRES.DRV");
+         d.link("vgahires.lgo", "egahires.lgo");
+       }},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    for (const char* name : {"vgahires.grb", "vesa800.grb"}) d.put(name, grb);
+    for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
+    d.remove("setup.exe");
+    ASSERT_EQ(mkfifo((d.path() / "setup.exe").c_str(), 0600), 0);
+    Running running(d, {});
+    const int writer = writer_once_read(d.path() / "setup.exe");
+    if (writer < 0) running.kill();
+    ASSERT_GE(writer, 0) << row.what << ": the run never opened setup.exe";
+    row.link(d);
+    d.input("egahires.grb", grb);  // whichever name the link took, the input's bytes are checked
+    d.input("egahires.lgo", lgo);
+    EXPECT_EQ(write(writer, setup.in.data(), setup.in.size()), static_cast<ssize_t>(setup.in.size()));
+    close(writer);
+    const Result r = running.wait();
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.err, "") << row.what;
+    expect_complete(d, row.what);
+    for (const std::string& name : with(derived, copies)) expect_own_file(d, name, row.what);
+  }
+}
+
+// "hiresgen > VGAHIRES.DRV": the report goes to the file that the shell
+// opened, which the run then replaces with the driver it derives.
+TEST(LinksTest, StandardOutputRedirectedIntoAnOutput) {
+  for (const char* name : {"VGAHIRES.DRV", "vgasetup.exe", "vesa800.lgo"}) {
+    Scratch d;
+    d.all_inputs();
+    Launch how;
+    how.stdout_into = name;
+    const Result r = run(d, how);
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.err, "") << name;
+    expect_complete(d, name);
+  }
+}
+
+// What a run over a directory it cannot read whole must do: the exact
+// names are cleared and made as new files, so an output that is a link to
+// another spelling of an input is replaced, and that spelling keeps its
+// bytes.
+struct Unlisted {
+  const char* what;
+  std::function<void(Scratch&)> arrange;
+};
+
+const Unlisted unlisted_rows[] = {
+    {"plain files, outputs there before",
+     [](Scratch& d) {
+       for (const std::string& name : outputs) d.put(name, std::string(50000, 'z'));
+     }},
+    {"a driver output, a hard link to another spelling",
+     [](Scratch& d) {
+       d.input("egahires.drv", "another spelling");
+       d.hard_link("VGAHIRES.DRV", "egahires.drv");
+     }},
+    {"the setup output, a symbolic link to another spelling",
+     [](Scratch& d) {
+       d.input("SETUP.EXE", "another spelling");
+       d.link("vgasetup.exe", "SETUP.EXE");
+     }},
+    {"a copy, a hard link to another spelling",
+     [](Scratch& d) {
+       d.input("EGAHIRES.GRB", "another spelling");
+       d.hard_link("vgahires.grb", "EGAHIRES.GRB");
+     }},
+};
+
+TEST(LinksTest, ADirectoryThatCannotBeReadWholeStillLosesNoInput) {
+  const std::pair<const char*, std::string> faults[] = {
+      {"opendir fails with EMFILE", "SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)},
+      {"the first readdir fails with EIO", "SHIM_READDIR_FAILS=0," + std::to_string(EIO)},
+      {"a readdir fails with EIO part-way", "SHIM_READDIR_FAILS=3," + std::to_string(EIO)},
+  };
+  for (const auto& [fault, env] : faults)
+    for (const Unlisted& row : unlisted_rows) {
+      const std::string what = std::string(fault) + ": " + row.what;
+      Scratch d;
+      d.all_inputs();
+      row.arrange(d);
+      const Result r = run(d, {{env}, true});
+      EXPECT_EQ(r.status, 0) << what;
+      EXPECT_EQ(r.err, "") << what;
+      expect_complete(d, what);
+    }
+}
+
+// Gives the directory and everything in it to nobody, who runs the
+// program: the tests run as root in CI, where a mode means nothing.
+void give_to_nobody(const Scratch& d) {
+  if (geteuid() != 0) return;
+  ASSERT_EQ(lchown(d.path().c_str(), nobody, nobody), 0);
+  for (const std::string& name : d.listing()) ASSERT_EQ(lchown((d.path() / name).c_str(), nobody, nobody), 0) << name;
+}
+
+// Execute and write, no read: the exact names open, the listing fails, and
+// the run still makes every output.
+TEST(LinksTest, ADirectoryWithoutReadPermission) {
+  for (const Unlisted& row : unlisted_rows) {
+    Scratch d;
+    d.all_inputs();
+    row.arrange(d);
+    give_to_nobody(d);
+    ASSERT_EQ(chmod(d.path().c_str(), 0311), 0);
+    const Result r = run(d, {{}, false, true});
+    ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.err, "") << row.what;
+    expect_complete(d, row.what);
+  }
+}
+
+// An output that cannot be replaced is refused and left as it was: in a
+// directory that may not be written, or a file the user may not write,
+// links followed. The files of an earlier run are there.
+TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
+  struct Row {
+    const char* what;
+    mode_t directory_mode;
+    const char* read_only;  // a file made mode 444, or null
+    const char* name;       // the output refused
+    std::string err;
+    int out_lines;
+  };
+  const Row rows[] = {
+      {"a read-only directory", 0555, nullptr, "VGAHIRES.DRV", "Cannot open VGAHIRES.DRV for write.\r\n", 9},
+      {"an output of mode 444", 0755, "vgasetup.exe", "vgasetup.exe", "Cannot open VGASETUP.EXE for write.\r\n", 29},
+      {"a copy of mode 444", 0755, "vesa800.grb", "vesa800.grb", "Cannot open vesa800.grb\r\n", 29},
+      {"a link to a file of mode 444", 0755, "kept", "vgahires.lgo", "Cannot open vgahires.lgo\r\n", 29},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    for (const std::string& name : outputs) d.put(name, "an earlier run's " + name);
+    d.input("kept", "a file the link leads to");
+    d.link("vgahires.lgo", "kept");
+    if (row.read_only != nullptr) {
+      ASSERT_EQ(chmod((d.path() / row.read_only).c_str(), 0444), 0);
+    }
+    give_to_nobody(d);
+    ASSERT_EQ(chmod(d.path().c_str(), row.directory_mode), 0);
+    const Result r = run(d, {{}, false, true});
+    ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(r.out, first_lines(row.out_lines)) << row.what;
+    const std::string earlier = std::string(row.name) == "vgahires.lgo" ? "a file the link leads to" : "an earlier run's " + std::string(row.name);
+    EXPECT_EQ(d.file(row.name), earlier) << row.what;
+    if (row.directory_mode == 0555) {
+      for (const std::string& name : outputs) {
+        const std::string was = name == "vgahires.lgo" ? "a file the link leads to" : "an earlier run's " + name;
+        EXPECT_EQ(d.file(name), was) << row.what;
+      }
+    }
+  }
+}
+
+// A full disk, a short write and a close that fails, each under one
+// output, stop the run with "Could not write to": the write and the close
+// are checked apart, and a write that moves part of its bytes goes on.
+TEST(LinksTest, WritesThatFailOrFallShort) {
+  struct Row {
+    const char* what;
+    Launch how;
+    int status;
+    std::string err;
+    int out_lines;
+  };
+  const Row rows[] = {
+      {"the disk fills under the VGA driver", {{"SHIM_FULL=VGAHIRES.DRV:20"}, true}, 1,
+       "Could not write to VGAHIRES.DRV.\r\n", 9},
+      {"the disk fills under the setup program", {{"SHIM_FULL=vgasetup.exe:0"}, true}, 1,
+       "Could not write to VGASETUP.EXE.\r\n", 29},
+      {"the disk fills under the last copy", {{"SHIM_FULL=vesa800.lgo:3"}, true}, 1,
+       "Could not write to vesa800.lgo.\r\n", 29},
+      {"the close of the VESA driver fails", {{"SHIM_CLOSE_FAILS=VESA800.DRV"}, true}, 1,
+       "Could not write to VESA800.DRV.\r\n", 22},
+      {"the close of a copy fails", {{"SHIM_CLOSE_FAILS=vgahires.grb"}, true}, 1,
+       "Could not write to vgahires.grb.\r\n", 29},
+      {"every write moves at most 7 bytes", {{"SHIM_WRITE_AT_MOST=7"}, true}, 0, "", 29},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    const Result r = run(d, row.how);
+    EXPECT_EQ(r.status, row.status) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    if (row.status == 0) {
+      EXPECT_EQ(r.out, full_out) << row.what;
+      expect_complete(d, row.what);
+    } else {
+      EXPECT_EQ(r.out, first_lines(row.out_lines)) << row.what;
+    }
+  }
+}
+
+// The kernel's own limit on a file's size, as "ulimit -f 20" sets it with
+// SIGXFSZ ignored: a driver of 39000 bytes cannot be written whole.
+TEST(LinksTest, AFileSizeLimitFailsTheWrite) {
+  Scratch d;
+  d.all_inputs();
+  std::string big = driver.ega;
+  big.resize(39000, '\x90');
+  d.input("EGAHIRES.DRV", big);
+  Launch how;
+  how.file_size_limit = 20 * 1024;
+  const Result r = run(d, how);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Could not write to VGAHIRES.DRV.\r\n");
+  EXPECT_EQ(d.file("VGAHIRES.DRV").size(), 20u * 1024);
+}
+
+// One look at the directory serves the whole run: every lookup, every
+// spelling, every output made.
+TEST(LinksTest, TheDirectoryIsReadOncePerRun) {
+  Scratch d;
+  d.all_inputs();
+  d.input("EGAHIRES.EXE", "an unread driver");
+  d.input("SETUP.EXE", "another spelling");
+  d.put("Vesa800.Drv", "an old output");
+  const std::string log = d.path().string() + ".log";
+  const Result r = run(d, {{"SHIM_LOG=" + log}, true});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(log), "opendir\n");
+  fs::remove(log);
+  EXPECT_EQ(d.file("Vesa800.Drv"), driver.vesa);
+  EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
+  EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
+  EXPECT_EQ(d.file("vesa800.lgo"), lgo);
+}
+
+}  // namespace

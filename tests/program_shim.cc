@@ -1,0 +1,229 @@
+// Preloaded into the POSIX program by its tests, to make happen at a chosen
+// moment what a file system, a full disk or a hostile user may do:
+//   SHIM_OPENDIR_FAILS=errno    opendir fails with that errno
+//   SHIM_READDIR_FAILS=n,errno  readdir gives n entries, then fails
+//   SHIM_SWAP=name:target:kind  the first open of name for writing first
+//                               replaces name with a "hard" or "symbolic"
+//                               link to target
+//   SHIM_LOG=path               each opendir adds a line to path
+//   SHIM_FRESH_INODES=1         every stat call reports a new inode number
+//                               and one link, as sshfs does
+//   SHIM_WRITE_AT_MOST=n        no write moves more than n bytes
+//   SHIM_FULL=name:n            the file opened for writing as name takes n
+//                               bytes, then each write fails with ENOSPC
+//   SHIM_CLOSE_FAILS=name       closing the file opened for writing as name
+//                               fails with EIO
+#include <dirent.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+template <typename F>
+F next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int number(const char* variable, int otherwise) {
+  const char* v = getenv(variable);
+  return v == nullptr ? otherwise : atoi(v);
+}
+
+void log_opendir() {
+  const char* path = getenv("SHIM_LOG");
+  if (path == nullptr) return;
+  static auto real_open = next<int (*)(const char*, int, ...)>("open");
+  const int fd = real_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (write(fd, "opendir\n", 8) != 8) abort();
+  close(fd);
+}
+
+bool writing(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
+
+void swap_before_open(const char* path, int flags) {
+  static bool done = false;
+  const char* setting = getenv("SHIM_SWAP");
+  if (done || setting == nullptr || !writing(flags)) return;
+  char name[256], target[256], kind[16];
+  if (sscanf(setting, "%255[^:]:%255[^:]:%15s", name, target, kind) != 3 || strcmp(path, name) != 0) return;
+  done = true;
+  unlink(name);
+  const int made = strcmp(kind, "hard") == 0 ? link(target, name) : symlink(target, name);
+  if (made != 0) abort();
+}
+
+// The descriptors of the files that SHIM_FULL and SHIM_CLOSE_FAILS name,
+// and what the full one holds so far.
+int full_fd = -1;
+long full_room = 0;
+int failing_close_fd = -1;
+
+void note_descriptor(const char* path, int flags, int fd) {
+  if (fd < 0 || !writing(flags)) return;
+  char name[256];
+  long room = 0;
+  const char* full = getenv("SHIM_FULL");
+  if (full != nullptr && sscanf(full, "%255[^:]:%ld", name, &room) == 2 && strcmp(path, name) == 0) {
+    full_fd = fd;
+    full_room = room;
+  }
+  const char* closing = getenv("SHIM_CLOSE_FAILS");
+  if (closing != nullptr && strcmp(path, closing) == 0) failing_close_fd = fd;
+}
+
+// Swaps the name first where asked, then opens it with the real call.
+int open_after_swap(const char* real_name, const char* path, int flags, va_list args) {
+  const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  swap_before_open(path, flags);
+  const auto real = next<int (*)(const char*, int, ...)>(real_name);
+  const int fd = real(path, flags, mode);
+  note_descriptor(path, flags, fd);
+  return fd;
+}
+
+int entries_given = 0;
+
+// True, with errno set, once the entries that SHIM_READDIR_FAILS allows
+// have been given.
+bool read_fails() {
+  const char* setting = getenv("SHIM_READDIR_FAILS");
+  int given = 0, error = 0;
+  if (setting != nullptr && sscanf(setting, "%d,%d", &given, &error) == 2 && entries_given >= given) {
+    errno = error;
+    return true;
+  }
+  ++entries_given;
+  return false;
+}
+
+// A file system that makes identities up: each answer is a new file.
+template <typename Stat>
+int made_up(int result, Stat* st) {
+  static unsigned long inode = 1000000;
+  if (result == 0 && getenv("SHIM_FRESH_INODES") != nullptr) {
+    st->st_ino = ++inode;
+    st->st_nlink = 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+DIR* opendir(const char* name) {
+  log_opendir();
+  const int fails = number("SHIM_OPENDIR_FAILS", 0);
+  if (fails != 0) {
+    errno = fails;
+    return nullptr;
+  }
+  static auto real = next<DIR* (*)(const char*)>("opendir");
+  return real(name);
+}
+
+// A program built with 64-bit file offsets calls the ...64 names, one
+// built without them the plain ones: each is caught under both.
+dirent* readdir(DIR* dir) {
+  if (read_fails()) return nullptr;
+  static auto real = next<dirent* (*)(DIR*)>("readdir");
+  return real(dir);
+}
+
+dirent64* readdir64(DIR* dir) {
+  if (read_fails()) return nullptr;
+  static auto real = next<dirent64* (*)(DIR*)>("readdir64");
+  return real(dir);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = open_after_swap("open", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = open_after_swap("open64", path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+  const long at_most = number("SHIM_WRITE_AT_MOST", 0);
+  if (at_most > 0 && count > static_cast<size_t>(at_most)) count = static_cast<size_t>(at_most);
+  if (fd == full_fd) {
+    if (full_room <= 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (count > static_cast<size_t>(full_room)) count = static_cast<size_t>(full_room);
+  }
+  const ssize_t put = real(fd, bytes, count);
+  if (fd == full_fd && put > 0) full_room -= put;
+  return put;
+}
+
+int close(int fd) {
+  static auto real = next<int (*)(int)>("close");
+  const int closed = real(fd);
+  if (fd == full_fd) full_fd = -1;
+  if (fd != failing_close_fd) return closed;
+  failing_close_fd = -1;
+  errno = EIO;
+  return -1;
+}
+
+int stat(const char* path, struct stat* st) {
+  static auto real = next<int (*)(const char*, struct stat*)>("stat");
+  return made_up(real(path, st), st);
+}
+
+int lstat(const char* path, struct stat* st) {
+  static auto real = next<int (*)(const char*, struct stat*)>("lstat");
+  return made_up(real(path, st), st);
+}
+
+int fstat(int fd, struct stat* st) {
+  static auto real = next<int (*)(int, struct stat*)>("fstat");
+  return made_up(real(fd, st), st);
+}
+
+int fstatat(int dir, const char* path, struct stat* st, int flags) {
+  static auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+  return made_up(real(dir, path, st, flags), st);
+}
+
+int stat64(const char* path, struct stat64* st) {
+  static auto real = next<int (*)(const char*, struct stat64*)>("stat64");
+  return made_up(real(path, st), st);
+}
+
+int lstat64(const char* path, struct stat64* st) {
+  static auto real = next<int (*)(const char*, struct stat64*)>("lstat64");
+  return made_up(real(path, st), st);
+}
+
+int fstat64(int fd, struct stat64* st) {
+  static auto real = next<int (*)(int, struct stat64*)>("fstat64");
+  return made_up(real(fd, st), st);
+}
+
+int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
+  static auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
+  return made_up(real(dir, path, st, flags), st);
+}
+
+}  // extern "C"
