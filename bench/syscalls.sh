@@ -34,5 +34,5 @@ floor=$(calls floor floor "$scratch/seven_files")
 echo "hiresgen, one run over all five inputs:"
 sed 's/^/  /' "$scratch/first.txt"
 echo
-printf 'system calls: hiresgen %s   again over its outputs %s   seven-file floor %s   (target 160 or fewer)\n' \
+printf 'system calls: hiresgen %s   again over its outputs %s   seven-file floor %s   (target 125 or fewer)\n' \
   "$first" "$again" "$floor"

@@ -19,6 +19,7 @@ struct Entry {
   Entry* next;
   char* name;
   bool link;     // a symbolic link, as the listing says
+  bool file;     // a regular file, as the listing says
   bool removed;  // unlinked by the run, until the run makes it again
 };
 
@@ -34,13 +35,14 @@ Hop* hops = nullptr;
 // Until the directory is read nothing is known, so nothing is taken on trust.
 bool whole = false;
 
-Entry* add(const char* name, bool link) {
+Entry* add(const char* name, bool link, bool file) {
   const size_t length = strlen(name);
   Entry* e = static_cast<Entry*>(malloc(sizeof(Entry) + length + 1));
   if (e == nullptr) return nullptr;
   e->name = reinterpret_cast<char*>(e + 1);
   memcpy(e->name, name, length + 1);
   e->link = link;
+  e->file = file;
   e->removed = false;
   e->next = entries;
   entries = e;
@@ -76,7 +78,7 @@ bool read_directory() {
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
     // A file system that does not say an entry's type leaves it to lstat.
     const bool link = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
-    if (add(d->d_name, link) == nullptr) {
+    if (add(d->d_name, link, d->d_type == DT_REG) == nullptr) {
       read_whole = false;
       break;
     }
@@ -197,6 +199,11 @@ const char* resolve_name(const char* name, bool& in_listing) {
   return in_listing ? best : name;
 }
 
+bool listed_as_file(const char* name) {
+  const Entry* e = whole ? find_exact(name) : nullptr;
+  return e != nullptr && !e->removed && e->file;
+}
+
 const char* input_reaching_through(const char* name) {
   const char* first = unknown_reach;
   for (const Hop* h = hops; h != nullptr; h = h->next)
@@ -225,7 +232,7 @@ void add_entry(const char* name) {
   if (e != nullptr) {
     e->removed = false;
   } else {
-    add(name, false);
+    add(name, false, true);
   }
 }
 

@@ -17,6 +17,9 @@ void take_listing(const char* const* inputs, unsigned count);
 // name.
 const char* resolve_name(const char* name, bool& in_listing);
 
+// True when the listing shows a regular file under exactly that name.
+bool listed_as_file(const char* name);
+
 // The input entry, the first in byte order, whose chain of links passes
 // through a name of this directory that equals name ignoring ASCII case;
 // null if none does.

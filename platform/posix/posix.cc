@@ -31,10 +31,13 @@ void list_directory(const char* const* inputs, u16 count) { posix::take_listing(
 
 Handle open_for_read(const char* name) {
   bool listed;
-  const int fd = ::open(posix::resolve_name(name, listed), O_RDONLY | O_CLOEXEC);
+  const char* path = posix::resolve_name(name, listed);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return no_file;
+  // A directory opens for reading on POSIX, never on DOS; what the listing
+  // shows as a plain file needs no second look.
+  if (posix::listed_as_file(path)) return fd;
   struct stat st;
-  // A directory opens for reading on POSIX, never on DOS.
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
     return no_file;
