@@ -6,6 +6,7 @@
 // come with every file right.
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <strings.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -194,6 +195,24 @@ TEST(LinksTest, AnOutputLinkedToAnyFileBecomesAFileOfItsOwn) {
             expect_own_file(d, o.name, row);
           }
 
+  // Every spelling goes, not only the one the output is made under.
+  for (const OutputKind& o : output_kinds) {
+    Scratch d;
+    d.all_inputs();
+    std::string upper = o.name, lower = o.name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    d.hard_link(upper, "egahires.grb");
+    d.link(lower, "setup.exe");
+    EXPECT_EQ(run(d).status, 0) << o.name;
+    expect_complete(d, o.name);
+    expect_own_file(d, o.name, o.name);
+    std::set<std::string> spelt;
+    for (const std::string& name : d.listing())
+      if (strcasecmp(name.c_str(), o.name) == 0) spelt.insert(name);
+    EXPECT_EQ(spelt, std::set<std::string>{o.name}) << "every other spelling of " << o.name << " goes";
+  }
+
   Scratch elsewhere;
   elsewhere.input("kept", "a file elsewhere");
   for (const OutputKind& o : output_kinds)
@@ -265,6 +284,24 @@ const Reached reached_rows[] = {
        d.link("EGAHIRES.DRV", "VESA800.DRV");
      },
      22, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the driver, a link through its VESA output as a folder",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       fs::create_directory(d.path() / "store");
+       d.input("store/real.drv", driver.ega);
+       d.link("VESA800.DRV", "store");
+       d.link("EGAHIRES.DRV", "VESA800.DRV/real.drv");
+     },
+     22, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the setup program, a chain that leaves and comes back through its output",
+     [](Scratch& d) {
+       d.remove("setup.exe");
+       fs::create_directory(d.path() / "store");
+       d.input("vgasetup.exe", setup.in);
+       fs::create_symlink("../vgasetup.exe", d.path() / "store" / "setup.link");
+       d.link("setup.exe", "store/setup.link");
+     },
+     29, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
     {"the setup program, a link to another spelling of its output",
      [](Scratch& d) {
        d.remove("setup.exe");
