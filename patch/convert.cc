@@ -1,7 +1,7 @@
 #include "patch/convert.h"
 
-#include "common/console.h"
 #include "common/status.h"
+#include "console/console.h"
 #include "patch/patcher.h"
 
 WorkingImage working_image;
