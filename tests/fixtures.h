@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "tests/hex.h"
-#include "tests/plain_scan.h"
+#include "testing/plain_scan.h"
 
 namespace fixtures {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "patch/patcher.h"
+#include "testing/plain_scan.h"
 #include "tests/fake_platform.h"
 #include "tests/hex.h"
-#include "tests/plain_scan.h"
 
 namespace {
 
