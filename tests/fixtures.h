@@ -70,16 +70,16 @@ inline const TextRule setup_rules[] = {
 struct Driver {
   std::string ega, vga, vesa, vga_report, vesa_report;
   Driver() {
-    const std::string nops = hex("90 90 90");
+    const std::string nops = from_hex("90 90 90");
     for (const Rule& r : driver_rules) {
       ega += nops;
       vga += nops;
       vesa += nops;
       vga_report += r.vga ? report_line(r.label, vga.size()) : "";
       vesa_report += report_line(r.label, vesa.size());
-      ega += hex(r.ega);
-      vga += hex(r.vga ? r.vga : r.ega);
-      vesa += hex(r.vesa);
+      ega += from_hex(r.ega);
+      vga += from_hex(r.vga ? r.vga : r.ega);
+      vesa += from_hex(r.vesa);
     }
     ega += nops;
     vga += nops;
@@ -105,8 +105,8 @@ struct Setup {
 
 inline const Driver driver;
 inline const Setup setup;
-inline const std::string grb = hex("FF 0D 0A 1A 00 0D 0D 0A 0A FF 1A 1A 41");
-inline const std::string lgo = hex("1A FF 0A 0D") + "logo";
+inline const std::string grb = from_hex("FF 0D 0A 1A 00 0D 0D 0A 0A FF 1A 1A 41");
+inline const std::string lgo = from_hex("1A FF 0A 0D") + "logo";
 
 inline const std::string full_out = "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\n" + driver.vga_report +
                              "Creating VESA800.DRV from EGAHIRES.DRV:\r\n" + driver.vesa_report +

@@ -74,7 +74,7 @@ TEST(ProgramTest, ExeDriverWhenNoDrvOpens) {
 TEST(ProgramTest, DrvIsUsedWhenBothArePresent) {
   Scratch d;
   d.all_inputs();
-  d.input("EGAHIRES.EXE", hex("60 6D"));
+  d.input("EGAHIRES.EXE", from_hex("60 6D"));
   const Result r = d.run();
   EXPECT_EQ(r.out, full_out);
   EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
@@ -108,13 +108,13 @@ TEST(ProgramTest, InputOfExactlyTheImageSize) {
   Scratch d;
   d.all_inputs();
   std::string big(40000, '\x90');
-  big.replace(40000 - 2, 2, hex("60 6D"));
+  big.replace(40000 - 2, 2, from_hex("60 6D"));
   d.input("EGAHIRES.DRV", big);
   const Result r = d.run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 73), "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nPatching plane size A at 9c3e\r\n");
   EXPECT_EQ(d.file("VGAHIRES.DRV").size(), 40000u);
-  EXPECT_EQ(d.file("VGAHIRES.DRV").substr(40000 - 2), hex("00 96"));
+  EXPECT_EQ(d.file("VGAHIRES.DRV").substr(40000 - 2), from_hex("00 96"));
 }
 
 // Names are matched as DOS matches them, whatever case the directory uses.
