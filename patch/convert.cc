@@ -1,7 +1,7 @@
 #include "patch/convert.h"
 
-#include "common/console.h"
 #include "common/status.h"
+#include "console/console.h"
 #include "patch/patcher.h"
 
 WorkingImage working_image;
@@ -70,7 +70,7 @@ int convert_image(const ConversionJob& job) {
   Handle input = no_file;
   const FileName* source = open_first_input(job, input);
   if (source == nullptr) {
-    console::err(job.read_failure);
+    console::err(job.no_input_message);
     return status::failed;
   }
   const char* extension = end_of(source->name) - 3;

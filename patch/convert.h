@@ -7,11 +7,11 @@
 #include "patch/rules.h"
 
 struct ConversionJob {
-  FileName inputs[2];        // tried in order; the second may be empty
-  FileName output;           // "%s" in either takes the input's extension
-  const char* header;        // "%s", if any, takes the extension, twice
+  FileName inputs[2];            // tried in order; the second may be empty
+  FileName output;               // "%s" in either takes the input's extension
+  const char* header;            // "%s", if any, takes the extension, twice
   const PatchSet* patch_set;
-  const char* read_failure;  // printed as it stands when no input opens
+  const char* no_input_message;  // printed as it stands when no input opens
 };
 
 // status::ok when the output was written in full, status::failed after a

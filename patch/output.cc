@@ -1,6 +1,6 @@
 #include "patch/output.h"
 
-#include "common/console.h"
+#include "console/console.h"
 
 platform::Handle create_output(const FileName& output, const char* cannot_create) {
   platform::Refusal refusal;

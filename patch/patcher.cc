@@ -1,6 +1,6 @@
 #include "patch/patcher.h"
 
-#include "common/console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include "common/types.h"
 
 // One rule. Its label (a terminated string) and its two byte strings lie in
-// the byte pool of its set, by offset; labels come first in a pool, within
-// its first 256 bytes. Both byte strings are n long and may hold zero bytes,
-// so they are compared by length, never as terminated strings.
+// the byte pool of its set; each *_at is where one starts there. Labels come
+// first in a pool, within its first 256 bytes. Both byte strings are n long
+// and may hold zero bytes, so they are compared by length, never as
+// terminated strings.
 struct PatchEntry {
-  u16 pattern;
-  u16 replacement;
-  u8 label;
+  u16 pattern_at;
+  u16 replacement_at;
+  u8 label_at;
   u8 n;
 };
 
@@ -24,9 +25,9 @@ struct PatchSet {
 
 // The strings of an entry of the set.
 inline const char* label_of(const PatchSet& set, const PatchEntry& entry) {
-  return reinterpret_cast<const char*>(set.pool + entry.label);
+  return reinterpret_cast<const char*>(set.pool + entry.label_at);
 }
-inline const u8* pattern_of(const PatchSet& set, const PatchEntry& entry) { return set.pool + entry.pattern; }
+inline const u8* pattern_of(const PatchSet& set, const PatchEntry& entry) { return set.pool + entry.pattern_at; }
 inline const u8* replacement_of(const PatchSet& set, const PatchEntry& entry) {
-  return set.pool + entry.replacement;
+  return set.pool + entry.replacement_at;
 }

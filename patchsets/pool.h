@@ -121,11 +121,11 @@ constexpr PatchEntries<N> entries_in(const Bytes<Size>& pool, const PatchRow (&r
   PatchEntries<N> out{};
   for (u16 i = 0; i < N; ++i) {
     const PatchRow& row = rows[i];
-    const u16 label = pool_detail::offset_in(pool, pool_detail::label_piece(row.label));
-    if (label > 0xFF || row.n > 0xFF) pool_detail::tables_do_not_fit();
+    const u16 label_at = pool_detail::offset_in(pool, pool_detail::label_piece(row.label));
+    if (label_at > 0xFF || row.n > 0xFF) pool_detail::tables_do_not_fit();
     out.at[i] = PatchEntry{pool_detail::offset_in(pool, pool_detail::bytes_piece(row.pattern, row.n)),
                            pool_detail::offset_in(pool, pool_detail::bytes_piece(row.replacement, row.n)),
-                           static_cast<u8>(label), static_cast<u8>(row.n)};
+                           static_cast<u8>(label_at), static_cast<u8>(row.n)};
   }
   return out;
 }

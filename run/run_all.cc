@@ -1,5 +1,5 @@
-#include "common/console.h"
 #include "common/status.h"
+#include "console/console.h"
 #include "run/jobs.h"
 #include "run/run.h"
 

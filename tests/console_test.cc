@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "console/console.h"
 #include "tests/fake_platform.h"
 
 namespace {

@@ -19,7 +19,7 @@ TEST_F(ConvertTest, DriverJobPatchesAndWritesTheWholeImage) {
   EXPECT_EQ(convert_image(vga_driver_job), 0);
   EXPECT_EQ(fake::out, "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nPatching plane size A at 0001\r\n");
   EXPECT_EQ(fake::err, "");
-  EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90"));
+  EXPECT_EQ(bytes("VGAHIRES.DRV"), from_hex("90 00 96 90"));
   EXPECT_EQ(bytes("EGAHIRES.DRV"), driver);
   EXPECT_EQ(fake::most_open, 1) << "the input is closed before the output is made";
 }
@@ -29,14 +29,14 @@ TEST_F(ConvertTest, ExeIsTheFallbackAndNamesEverything) {
   fake::files["EGAHIRES.EXE"].bytes = driver;
   EXPECT_EQ(convert_image(vesa_driver_job), 0);
   EXPECT_EQ(fake::out, "Creating VESA800.EXE from EGAHIRES.EXE:\r\nPatching plane size A at 0001\r\n");
-  EXPECT_EQ(bytes("VESA800.EXE"), hex("90 60 EA 90"));
+  EXPECT_EQ(bytes("VESA800.EXE"), from_hex("90 60 EA 90"));
   EXPECT_FALSE(exists("VESA800.DRV"));
 }
 
 TEST_F(ConvertTest, DrvWinsOverExeAndADirectoryDoesNotOpen) {
   fake::files["EGAHIRES.EXE"].bytes = "other";
   EXPECT_EQ(convert_image(vga_driver_job), 0);
-  EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90"));
+  EXPECT_EQ(bytes("VGAHIRES.DRV"), from_hex("90 00 96 90"));
 
   fake::files["EGAHIRES.DRV"] = fake::File{"", true};
   EXPECT_EQ(convert_image(vga_driver_job), 0);
@@ -75,7 +75,7 @@ TEST_F(ConvertTest, AnOutputBecomesAFileOfItsOwn) {
     fake::files["vgahires.drv"].bytes = "another spelling";
     list_inputs();
     EXPECT_EQ(convert_image(vga_driver_job), 0) << listing_fails;
-    EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90")) << listing_fails;
+    EXPECT_EQ(bytes("VGAHIRES.DRV"), from_hex("90 00 96 90")) << listing_fails;
     EXPECT_EQ(bytes("EGAHIRES.DRV"), driver) << listing_fails;
     EXPECT_EQ(exists("vgahires.drv"), listing_fails);
     EXPECT_EQ(fake::writes_to_inputs, 0);
@@ -112,7 +112,7 @@ TEST_P(JobFailureTest, ReportsOnceAndStops) {
   EXPECT_EQ(fake::out.rfind("Creating ", 0) == 0, f.header) << fake::out;
   EXPECT_EQ(exists(f.output), f.output_stays);
   if (f.partial != nullptr) {
-    EXPECT_EQ(bytes(f.output), hex(f.partial));
+    EXPECT_EQ(bytes(f.output), from_hex(f.partial));
   }
   EXPECT_EQ(fake::writes_to_inputs, 0) << "an input was opened for writing";
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/fixtures.h"
-#include "tests/need.h"
+#include "tests/missing_tool.h"
 
 namespace {
 

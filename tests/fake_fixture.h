@@ -15,7 +15,7 @@
 namespace fake {
 
 // One pattern of each set, so each job shows one "Patching" line.
-inline const std::string driver = hex("90 60 6D 90");
+inline const std::string driver = from_hex("90 60 6D 90");
 inline const std::string setup = std::string("\0EGAHIRES.DRV\0", 14);
 
 class FakeTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
+#include "console/console.h"
 #include "platform/platform.h"
 
 namespace fake {

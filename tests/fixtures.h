@@ -1,5 +1,7 @@
 // Synthetic input files, the bytes the program must make of them, and a
-// scratch directory to run a build of the program in.
+// scratch directory to run a build of the program in. The inputs and the
+// expected bytes come from the compiled tables; what those tables hold is
+// checked, decoded, by the patch sets' unit tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,96 +20,42 @@
 #include <string>
 #include <vector>
 
+#include "patchsets/patchsets.h"
+#include "testing/plain_scan.h"
+#include "testing/synthetic_inputs.h"
 #include "tests/hex.h"
-#include "tests/plain_scan.h"
 
 namespace fixtures {
 
 namespace fs = std::filesystem;
 
-// label, EGA pattern, VGA replacement (null: not in the VGA set), VESA replacement
-struct Rule {
-  const char* label;
-  const char* ega;
-  const char* vga;
-  const char* vesa;
-};
-
-inline const Rule driver_rules[] = {
-    {"mode set", "CD 10 AA B8 10 00 CD 10 B8 00 0F CD 10 3C 10", "CD 10 AA B8 12 00 CD 10 B8 00 0F CD 10 3C 12",
-     "CD 10 AA B8 6A 00 CD 10 B8 00 0F CD 10 3C 6A"},
-    {"resolution A", "00 A0 80 02 5E 01 50 00", "00 A0 80 02 E0 01 50 00", "00 A0 20 03 58 02 64 00"},
-    {"resolution B", "F0 00 AF 00 80 02 5E 01", "F0 00 F0 00 80 02 E0 01", "F0 00 F0 00 20 03 58 02"},
-    {"resolution B PE", "F5 00 AA 00 80 02 5E 01", "F5 00 F5 00 80 02 E0 01", "F5 00 F5 00 20 03 58 02"},
-    {"resolution C", "81 E9 5E 01", "81 E9 E0 01", "81 E9 58 02"},
-    {"x resolution A", "B8 47 00", nullptr, "B8 5B 00"},
-    {"x resolution B", "B8 4B 00", nullptr, "B8 5F 00"},
-    {"x resolution C", "83 E9 50", nullptr, "83 E9 64"},
-    {"concat", "03 C0 03 C0 03 C0 03 C0 03 F0", nullptr, "52 BA 64 00 F7 E2 5A 03 F0 C3"},
-    {"plane size A", "60 6D", "00 96", "60 EA"},
-    {"plane size B", "00 6E", "A0 96", "28 EB"},
-    {"driver title", "45 47 41 20 28 6D 6F 72 65 20 74 68 61 6E 20 36 34 4B 29",
-     "56 47 41 20 36 34 30 78 34 38 30 00 5F 5F 5F 5F 5F 5F 5F",
-     "56 45 53 41 20 38 30 30 78 36 30 30 00 5F 5F 5F 5F 5F 5F"},
-};
-
-// label, pattern, replacement
-struct TextRule {
-  const char* label;
-  std::string pattern, replacement;
-};
-
-inline const TextRule setup_rules[] = {
-    {"driver name", "EGAHIRES.DRV", "VGAHIRES.DRV"},
-    {"driver name", "EGAHIRES.EXE", "VGAHIRES.EXE"},
-    {"driver desc", "EGA (more than 64K)", std::string("VGA 640x480\0_______", 19)},
-    {"driver name", "EGAHIBW.DRV", "VESA800.DRV"},
-    {"driver name", "EGAHIBW.EXE", "VESA800.EXE"},
-    {"driver desc", "EGA with Enhanced Color Display (", std::string("VESA 800x600\0____________________", 33)},
-};
+// Applies set to bytes as the patcher's rule states it, and appends the
+// lines the program prints for it to report.
+inline std::string patched(std::string bytes, const PatchSet& set, std::string& report) {
+  plain_scan(reinterpret_cast<u8*>(bytes.data()), bytes.size(), set, &report);
+  return bytes;
+}
 
 // A driver that holds each EGA pattern once, NOP filler between them, and
-// what the two jobs must make of it and say about it.
+// what the two jobs must make of it and say about it. The reports come
+// first, as the patched images fill them.
 struct Driver {
-  std::string ega, vga, vesa, vga_report, vesa_report;
-  Driver() {
-    const std::string nops = hex("90 90 90");
-    for (const Rule& r : driver_rules) {
-      ega += nops;
-      vga += nops;
-      vesa += nops;
-      vga_report += r.vga ? report_line(r.label, vga.size()) : "";
-      vesa_report += report_line(r.label, vesa.size());
-      ega += hex(r.ega);
-      vga += hex(r.vga ? r.vga : r.ega);
-      vesa += hex(r.vesa);
-    }
-    ega += nops;
-    vga += nops;
-    vesa += nops;
-  }
+  std::string ega = synthetic::driver("", 3);
+  std::string vga_report, vesa_report;
+  std::string vga = patched(ega, vga_driver_set, vga_report);
+  std::string vesa = patched(ega, vesa_driver_set, vesa_report);
 };
 
 struct Setup {
-  std::string in, out, report;
-  Setup() {
-    const std::string zero(1, '\0');
-    for (const TextRule& r : setup_rules) {
-      in += zero;
-      out += zero;
-      report += report_line(r.label, in.size());
-      in += r.pattern;
-      out += r.replacement;
-    }
-    in += "640x350)" + zero;
-    out += "640x350)" + zero;
-  }
+  std::string in = synthetic::setup("");
+  std::string report;
+  std::string out = patched(in, setup_set, report);
 };
 
 inline const Driver driver;
 inline const Setup setup;
-inline const std::string grb = hex("FF 0D 0A 1A 00 0D 0D 0A 0A FF 1A 1A 41");
-inline const std::string lgo = hex("1A FF 0A 0D") + "logo";
+inline const std::string grb = from_hex("FF 0D 0A 1A 00 0D 0D 0A 0A FF 1A 1A 41");
+inline const std::string lgo = from_hex("1A FF 0A 0D") + "logo";
 
 inline const std::string full_out = "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\n" + driver.vga_report +
                              "Creating VESA800.DRV from EGAHIRES.DRV:\r\n" + driver.vesa_report +
@@ -118,6 +67,20 @@ inline std::string first_lines(int n) {
   for (int i = 0; i < n; ++i) end = full_out.find('\n', end) + 1;
   return full_out.substr(0, end);
 }
+
+// How many lines of the complete run's standard output stand before text,
+// which must be in it.
+inline int lines_before(const std::string& text) {
+  const std::size_t at = full_out.find(text);
+  if (at == std::string::npos) std::abort();
+  return static_cast<int>(std::count(full_out.begin(), full_out.begin() + at, '\n'));
+}
+
+// The lines printed by the time each conversion job is done: what a later
+// failure leaves on standard output.
+inline const int after_vga_job = lines_before("Creating VESA800.");
+inline const int after_driver_jobs = lines_before("Creating VGASETUP.");
+inline const int after_all_jobs = static_cast<int>(std::count(full_out.begin(), full_out.end(), '\n'));
 
 // The program's command line, the POSIX program under the cross build's
 // emulator where there is one, with args after it; args outlive it.

@@ -1,10 +1,10 @@
-// Test data written as hex dumps: "90 B8 47 00" is four bytes.
+// Test data written as hex dumps: from_hex("90 B8 47 00") is four bytes.
 #pragma once
 
 #include <cstdlib>
 #include <string>
 
-inline std::string hex(const std::string& dump) {
+inline std::string from_hex(const std::string& dump) {
   std::string bytes;
   for (std::size_t i = 0; i < dump.size();) {
     if (dump[i] == ' ') {

@@ -274,7 +274,7 @@ const Reached reached_rows[] = {
        d.input("VGAHIRES.DRV", driver.ega);
        d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
      },
-     9, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+     after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
     {"the driver, a chain through its VESA output to a file elsewhere",
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
@@ -283,7 +283,7 @@ const Reached reached_rows[] = {
        d.link("VESA800.DRV", "store/real.drv");
        d.link("EGAHIRES.DRV", "VESA800.DRV");
      },
-     22, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
+     after_driver_jobs, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
     {"the driver, a link through its VESA output as a folder",
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
@@ -292,7 +292,7 @@ const Reached reached_rows[] = {
        d.link("VESA800.DRV", "store");
        d.link("EGAHIRES.DRV", "VESA800.DRV/real.drv");
      },
-     22, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
+     after_driver_jobs, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
     {"the setup program, a chain that leaves and comes back through its output",
      [](Scratch& d) {
        d.remove("setup.exe");
@@ -301,14 +301,14 @@ const Reached reached_rows[] = {
        fs::create_symlink("../vgasetup.exe", d.path() / "store" / "setup.link");
        d.link("setup.exe", "store/setup.link");
      },
-     29, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
+     after_all_jobs, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
     {"the setup program, a link to another spelling of its output",
      [](Scratch& d) {
        d.remove("setup.exe");
        d.input("VGASETUP.exe", setup.in);
        d.link("setup.exe", "VGASETUP.exe");
      },
-     29, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
+     after_all_jobs, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
     {"a companion, a link by a path that leaves the directory and comes back",
      [](Scratch& d) {
        d.remove("egahires.lgo");
@@ -316,7 +316,7 @@ const Reached reached_rows[] = {
        const std::string back = "../" + d.path().filename().string() + "/vesa800.lgo";
        d.link("egahires.lgo", back.c_str());
      },
-     29, "vesa800.lgo is the same file as egahires.lgo.\r\n"},
+     after_all_jobs, "vesa800.lgo is the same file as egahires.lgo.\r\n"},
     {"a companion, a link by its absolute path",
      [](Scratch& d) {
        d.remove("egahires.grb");
@@ -324,14 +324,14 @@ const Reached reached_rows[] = {
        const std::string absolute = (d.path() / "vgahires.grb").string();
        d.link("egahires.grb", absolute.c_str());
      },
-     29, "vgahires.grb is the same file as egahires.grb.\r\n"},
+     after_all_jobs, "vgahires.grb is the same file as egahires.grb.\r\n"},
     {"an input that leads to an output's name before the output is made",
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
        d.input("EGAHIRES.EXE", driver.ega);
        d.link("Egahires.Lgo", "VGAHIRES.EXE");
      },
-     9, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
+     after_vga_job, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
 };
 
 TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
@@ -524,10 +524,10 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
     int out_lines;
   };
   const Row rows[] = {
-      {"a read-only directory", 0555, nullptr, "VGAHIRES.DRV", "Cannot open VGAHIRES.DRV for write.\r\n", 9},
-      {"an output of mode 444", 0755, "vgasetup.exe", "vgasetup.exe", "Cannot open VGASETUP.EXE for write.\r\n", 29},
-      {"a copy of mode 444", 0755, "vesa800.grb", "vesa800.grb", "Cannot open vesa800.grb\r\n", 29},
-      {"a link to a file of mode 444", 0755, "kept", "vgahires.lgo", "Cannot open vgahires.lgo\r\n", 29},
+      {"a read-only directory", 0555, nullptr, "VGAHIRES.DRV", "Cannot open VGAHIRES.DRV for write.\r\n", after_vga_job},
+      {"an output of mode 444", 0755, "vgasetup.exe", "vgasetup.exe", "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs},
+      {"a copy of mode 444", 0755, "vesa800.grb", "vesa800.grb", "Cannot open vesa800.grb\r\n", after_all_jobs},
+      {"a link to a file of mode 444", 0755, "kept", "vgahires.lgo", "Cannot open vgahires.lgo\r\n", after_all_jobs},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -569,16 +569,16 @@ TEST(LinksTest, WritesThatFailOrFallShort) {
   };
   const Row rows[] = {
       {"the disk fills under the VGA driver", {{"SHIM_FULL=VGAHIRES.DRV:20"}, true}, 1,
-       "Could not write to VGAHIRES.DRV.\r\n", 9},
+       "Could not write to VGAHIRES.DRV.\r\n", after_vga_job},
       {"the disk fills under the setup program", {{"SHIM_FULL=vgasetup.exe:0"}, true}, 1,
-       "Could not write to VGASETUP.EXE.\r\n", 29},
+       "Could not write to VGASETUP.EXE.\r\n", after_all_jobs},
       {"the disk fills under the last copy", {{"SHIM_FULL=vesa800.lgo:3"}, true}, 1,
-       "Could not write to vesa800.lgo.\r\n", 29},
+       "Could not write to vesa800.lgo.\r\n", after_all_jobs},
       {"the close of the VESA driver fails", {{"SHIM_CLOSE_FAILS=VESA800.DRV"}, true}, 1,
-       "Could not write to VESA800.DRV.\r\n", 22},
+       "Could not write to VESA800.DRV.\r\n", after_driver_jobs},
       {"the close of a copy fails", {{"SHIM_CLOSE_FAILS=vgahires.grb"}, true}, 1,
-       "Could not write to vgahires.grb.\r\n", 29},
-      {"every write moves at most 7 bytes", {{"SHIM_WRITE_AT_MOST=7"}, true}, 0, "", 29},
+       "Could not write to vgahires.grb.\r\n", after_all_jobs},
+      {"every write moves at most 7 bytes", {{"SHIM_WRITE_AT_MOST=7"}, true}, 0, "", after_all_jobs},
   };
   for (const Row& row : rows) {
     Scratch d;

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "tests/fixtures.h"
+
 namespace fixtures {
 
 inline const std::set<std::string> derived = {"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe"};
@@ -26,9 +28,9 @@ struct OutputKind {
 };
 
 inline const OutputKind output_kinds[] = {
-    {"VGAHIRES.DRV", "VGAHIRES.DRV", 9, {}},
-    {"vgasetup.exe", "VGASETUP.EXE", 29, {"VGAHIRES.DRV", "VESA800.DRV"}},
-    {"vesa800.lgo", "vesa800.lgo", 29, with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"})},
+    {"VGAHIRES.DRV", "VGAHIRES.DRV", after_vga_job, {}},
+    {"vgasetup.exe", "VGASETUP.EXE", after_all_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
+    {"vesa800.lgo", "vesa800.lgo", after_all_jobs, with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"})},
 };
 
 }  // namespace fixtures

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "patch/patcher.h"
+#include "testing/plain_scan.h"
 #include "tests/fake_platform.h"
 #include "tests/hex.h"
-#include "tests/plain_scan.h"
 
 namespace {
 
@@ -23,43 +23,44 @@ void load(const std::string& bytes) {
 
 std::string contents() { return std::string(reinterpret_cast<char*>(image.bytes), image.length); }
 
-struct Rule {
+// A rule made up by a test, its three strings written out.
+struct TestRule {
   std::string label, pattern, replacement;
 };
 
-// A set of the rules, in order, with their strings one after another in a
-// pool of its own.
-struct Rules {
+// A patch set of the rules, in order, with their strings one after another
+// in a pool of its own.
+struct TestSet {
   std::string pool;
   std::vector<PatchEntry> entries;
-  Rules(std::initializer_list<Rule> rules) {
+  TestSet(std::initializer_list<TestRule> rules) {
     std::vector<u8> labels;
-    for (const Rule& r : rules) {
+    for (const TestRule& r : rules) {
       labels.push_back(static_cast<u8>(pool.size()));
       pool += r.label + '\0';
     }
-    for (const Rule& r : rules) {
-      const u16 pattern = static_cast<u16>(pool.size());
+    for (const TestRule& r : rules) {
+      const u16 pattern_at = static_cast<u16>(pool.size());
       pool += r.pattern;
-      const u16 replacement = static_cast<u16>(pool.size());
+      const u16 replacement_at = static_cast<u16>(pool.size());
       pool += r.replacement;
-      entries.push_back({pattern, replacement, labels[entries.size()], static_cast<u8>(r.pattern.size())});
+      entries.push_back({pattern_at, replacement_at, labels[entries.size()], static_cast<u8>(r.pattern.size())});
     }
   }
-  PatchSet set() const {
+  PatchSet patch_set() const {
     return {reinterpret_cast<const u8*>(pool.data()), entries.data(), static_cast<u16>(entries.size())};
   }
 };
 
-void apply_one(const Rule& rule) {
-  const Rules rules{rule};
-  apply_patch(image, rules.set(), rules.entries[0]);
+void apply_one(const TestRule& rule) {
+  const TestSet set{rule};
+  apply_patch(image, set.patch_set(), set.entries[0]);
 }
 
 struct Case {
   const char* what;
   std::string image;
-  Rule rule;
+  TestRule rule;
   std::string expected;
   std::string report;
 };
@@ -96,10 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
              "Patching o at 0000\r\nPatching o at 0001\r\n"},
         Case{"overlapping matches on untouched bytes", "AAAA", {"o", "AAA", "AAA"}, "AAAA",
              "Patching o at 0000\r\nPatching o at 0001\r\n"},
-        Case{"zero bytes compared and copied", hex("00 00 01 00 00"), {"z", hex("00 00"), hex("00 07")},
-             hex("00 07 01 00 07"), "Patching z at 0000\r\nPatching z at 0003\r\n"},
-        Case{"a zero byte does not end the pattern", hex("41 00 42 41 00 43"), {"z", hex("41 00 43"), "xyz"},
-             hex("41 00 42") + "xyz", "Patching z at 0003\r\n"},
+        Case{"zero bytes compared and copied", from_hex("00 00 01 00 00"), {"z", from_hex("00 00"), from_hex("00 07")},
+             from_hex("00 07 01 00 07"), "Patching z at 0000\r\nPatching z at 0003\r\n"},
+        Case{"a zero byte does not end the pattern", from_hex("41 00 42 41 00 43"), {"z", from_hex("41 00 43"), "xyz"},
+             from_hex("41 00 42") + "xyz", "Patching z at 0003\r\n"},
         Case{"offset in lower-case hex", far_pad + "AB", {"label with spaces", "AB", "CD"}, far_pad + "CD",
              "Patching label with spaces at 01a2\r\n"},
         Case{"the first byte alone is no match", "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAB", {"f", "AAAC", "xxxx"},
@@ -112,9 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PatchSetTest, LaterEntriesSeeEarlierReplacements) {
   fake::reset();
-  const Rules rules{{"first", "XY", "YZ"}, {"second", "ZZ", "!!"}};
+  const TestSet rules{{"first", "XY", "YZ"}, {"second", "ZZ", "!!"}};
   load("XYZ");
-  apply_patch_set(image, rules.set());
+  apply_patch_set(image, rules.patch_set());
   EXPECT_EQ(contents(), "Y!!");
   EXPECT_EQ(fake::out, "Patching first at 0000\r\nPatching second at 0001\r\n");
 }
@@ -136,12 +137,12 @@ TEST(PatchSetTest, AgreesWithAPlainSlidingScan) {
   for (int round = 0; round < 400; ++round) {
     std::string bytes(random() % 200, '\0');
     for (char& b : bytes) b = "AB\0"[random() % 3];
-    Rule rule{"r", std::string(1 + random() % 4, 'A'), ""};
+    TestRule rule{"r", std::string(1 + random() % 4, 'A'), ""};
     for (char& b : rule.pattern) b = "AB\0"[random() % 3];
     for (std::size_t i = 0; i < rule.pattern.size(); ++i) rule.replacement += "AB\0"[random() % 3];
 
     std::string expected = bytes, report;
-    plain_scan(reinterpret_cast<u8*>(expected.data()), expected.size(), Rules{rule}.set(), &report);
+    plain_scan(reinterpret_cast<u8*>(expected.data()), expected.size(), TestSet{rule}.patch_set(), &report);
 
     fake::reset();
     load(bytes);

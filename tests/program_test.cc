@@ -1,6 +1,6 @@
 // The program itself, run in fresh directories: exit status, both streams
-// byte for byte, and every file afterwards. The expected bytes are written
-// out here, apart from the program's own tables.
+// byte for byte, and every file afterwards. The expected files and lines are
+// the synthetic inputs under the plain scan of the compiled tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,11 @@ TEST(ProgramTest, AllInputsMakeEveryFile) {
   for (const char* name : {"vgahires.grb", "vesa800.grb"}) EXPECT_EQ(d.file(name), grb) << name;
   for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(d.file(name), lgo) << name;
   EXPECT_EQ(d.listing(), with(with(input_names, derived), copies));
+  // Each entry of each set matched once: the run reaches every one.
+  std::size_t patching = 0;
+  for (std::size_t at = full_out.find("Patching "); at != std::string::npos; at = full_out.find("Patching ", at + 1))
+    ++patching;
+  EXPECT_EQ(patching, vga_driver_set.count + vesa_driver_set.count + setup_set.count);
 }
 
 TEST(ProgramTest, ArgumentsAreIgnored) {
@@ -73,7 +78,7 @@ TEST(ProgramTest, ExeDriverWhenNoDrvOpens) {
 TEST(ProgramTest, DrvIsUsedWhenBothArePresent) {
   Scratch d;
   d.all_inputs();
-  d.input("EGAHIRES.EXE", hex("60 6D"));
+  d.input("EGAHIRES.EXE", from_hex("60 6D"));
   const Result r = d.run();
   EXPECT_EQ(r.out, full_out);
   EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
@@ -107,13 +112,13 @@ TEST(ProgramTest, InputOfExactlyTheImageSize) {
   Scratch d;
   d.all_inputs();
   std::string big(40000, '\x90');
-  big.replace(40000 - 2, 2, hex("60 6D"));
+  big.replace(40000 - 2, 2, from_hex("60 6D"));
   d.input("EGAHIRES.DRV", big);
   const Result r = d.run();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.substr(0, 73), "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nPatching plane size A at 9c3e\r\n");
   EXPECT_EQ(d.file("VGAHIRES.DRV").size(), 40000u);
-  EXPECT_EQ(d.file("VGAHIRES.DRV").substr(40000 - 2), hex("00 96"));
+  EXPECT_EQ(d.file("VGAHIRES.DRV").substr(40000 - 2), from_hex("00 96"));
 }
 
 // Names are matched as DOS matches them, whatever case the directory uses.
@@ -158,7 +163,7 @@ TEST(ProgramTest, StreamsKeepTheirOrderWhenMerged) {
   d.remove("setup.exe");
   const Result r = d.run({}, Stdout::merged);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, first_lines(22) + "Cannot open SETUP.EXE for read.\r\n");
+  EXPECT_EQ(r.out, first_lines(after_driver_jobs) + "Cannot open SETUP.EXE for read.\r\n");
 }
 
 // One thing wrong with the directory at a time.
@@ -188,8 +193,6 @@ TEST_P(FaultTest, StopsWithOneMessage) {
   EXPECT_EQ(after, f.made);
 }
 
-const int all_lines = 29;
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultTest,
     ::testing::Values(
@@ -198,29 +201,29 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"drv_directory_and_no_exe", [](Scratch& d) { d.directory("EGAHIRES.DRV"); },
               "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
         Fault{"no_setup", [](Scratch& d) { d.remove("setup.exe"); },
-              "Cannot open SETUP.EXE for read.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
+              "Cannot open SETUP.EXE for read.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
         Fault{"no_grb", [](Scratch& d) { d.remove("egahires.grb"); }, "Cannot open egahires.grb\r\n",
-              all_lines, derived},
+              after_all_jobs, derived},
         Fault{"grb_is_a_directory", [](Scratch& d) { d.directory("egahires.grb"); },
-              "Cannot open egahires.grb\r\n", all_lines, derived},
+              "Cannot open egahires.grb\r\n", after_all_jobs, derived},
         Fault{"no_lgo", [](Scratch& d) { d.remove("egahires.lgo"); }, "Cannot open egahires.lgo\r\n",
-              all_lines, with(derived, {"vgahires.grb"})},
+              after_all_jobs, with(derived, {"vgahires.grb"})},
         Fault{"driver_larger_than_the_image", [](Scratch& d) { d.input("EGAHIRES.DRV", std::string(40001, 'x')); },
               "EGAHIRES.DRV is larger than 40000 bytes.\r\n", 0, {}},
         Fault{"setup_larger_than_the_image", [](Scratch& d) { d.input("setup.exe", std::string(65536, 'x')); },
-              "SETUP.EXE is larger than 40000 bytes.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
+              "SETUP.EXE is larger than 40000 bytes.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
         Fault{"driver_read_error", [](Scratch& d) { d.link("EGAHIRES.DRV", "/proc/self/mem"); },
               "Could not read EGAHIRES.DRV.\r\n", 0, {}},
         Fault{"setup_read_error", [](Scratch& d) { d.link("setup.exe", "/proc/self/mem"); },
-              "Could not read SETUP.EXE.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
+              "Could not read SETUP.EXE.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
         Fault{"companion_read_error", [](Scratch& d) { d.link("egahires.lgo", "/proc/self/mem"); },
-              "Could not read egahires.lgo.\r\n", all_lines, with(derived, {"vgahires.grb", "vgahires.lgo"})},
+              "Could not read egahires.lgo.\r\n", after_all_jobs, with(derived, {"vgahires.grb", "vgahires.lgo"})},
         Fault{"driver_output_is_a_directory", [](Scratch& d) { d.directory("VESA800.DRV"); },
-              "Cannot open VESA800.DRV for write.\r\n", 22, {"VGAHIRES.DRV", "VESA800.DRV"}},
+              "Cannot open VESA800.DRV for write.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
         Fault{"setup_output_is_a_directory", [](Scratch& d) { d.directory("vgasetup.exe"); },
-              "Cannot open VGASETUP.EXE for write.\r\n", all_lines, derived},
+              "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived},
         Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
-              "Cannot open vgahires.grb\r\n", all_lines, with(derived, {"vgahires.grb"})}),
+              "Cannot open vgahires.grb\r\n", after_all_jobs, with(derived, {"vgahires.grb"})}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Run, let a de-duplicator hard-link each copy to its source, run again:

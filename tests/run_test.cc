@@ -20,7 +20,7 @@ const std::string full_out =
 TEST_F(RunTest, CopyIsByteForByte) {
   std::string all;
   for (int i = 0; i < 90001; ++i) all += static_cast<char>(i * 7);  // several blocks, every byte value
-  for (const std::string& contents : {std::string(hex("FF 0D 0A 1A 0D 0D 0A FF")), std::string(), all}) {
+  for (const std::string& contents : {std::string(from_hex("FF 0D 0A 1A 0D 0D 0A FF")), std::string(), all}) {
     fake::files["egahires.grb"].bytes = contents;
     EXPECT_EQ(copy_file({"egahires.grb", "vgahires.grb"}), 0);
     EXPECT_EQ(bytes("vgahires.grb"), contents);
@@ -87,7 +87,7 @@ TEST_F(RunTest, EachDriverIsDerivedFromTheFileOnDisk) {
   EXPECT_EQ(run_all(), 0);
   EXPECT_EQ(fake::out, full_out);
   EXPECT_EQ(fake::err, "");
-  EXPECT_EQ(bytes("VESA800.DRV"), hex("90 60 EA 90"));
+  EXPECT_EQ(bytes("VESA800.DRV"), from_hex("90 60 EA 90"));
   EXPECT_EQ(bytes("vgasetup.exe"), std::string("\0VGAHIRES.DRV\0", 14));
   for (const char* copy : {"vgahires.grb", "vesa800.grb"}) EXPECT_EQ(bytes(copy), "grb");
   for (const char* copy : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(bytes(copy), "lgo");
@@ -110,7 +110,7 @@ TEST_F(RunTest, LooksAtTheDirectoryBeforeTheFirstJob) {
     fake::linked("vesa800.lgo", "egahires.lgo")();
     fake::files["VGAHIRES.DRV"].bytes = "old";
     EXPECT_EQ(run_all(), 0);
-    EXPECT_EQ(bytes("VGAHIRES.DRV"), hex("90 00 96 90"));
+    EXPECT_EQ(bytes("VGAHIRES.DRV"), from_hex("90 00 96 90"));
     EXPECT_EQ(bytes("vesa800.lgo"), "lgo");
     EXPECT_EQ(bytes("egahires.lgo"), "lgo");
     EXPECT_EQ(fake::writes_to_inputs, 0);

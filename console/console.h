@@ -1,7 +1,8 @@
 // Messages on the two console streams. A message is a fixed text that may
 // hold up to two "%s" (filled from first, then second) and one "%04x"
 // (filled from number); each line feed goes out as CR LF, and every message
-// reaches the stream whole before the call returns.
+// reaches the stream whole before the call returns. Freestanding, as the
+// jobs are: the platform seam below it is all it writes through.
 #pragma once
 
 #include "common/types.h"

@@ -3,14 +3,14 @@
 # VGA driver its mode 12h): builds VIDEOMOD.COM from video_modes.S, runs it
 # in DOSBox, headless, once per machine type, and prints what each gives.
 # The manuals' list of machine types comes from this script's output.
+# Needs dosbox and a compiler that makes 16-bit x86 code.
 #
-#   tests/dos/video_modes.sh [CXX [OBJCOPY]]
+#   doc/video_modes/video_modes.sh [CXX [OBJCOPY]]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 cxx=${1:-g++}
 objcopy=${2:-objcopy}
-. "$here/../need.sh"
-command -v dosbox >/dev/null || skip "dosbox is not installed: no video mode is checked"
+command -v dosbox >/dev/null || { echo "video_modes.sh needs dosbox" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -25,7 +25,7 @@ result() {
 }
 printf '%-14s %-24s %s\n' machine= "mode 12h (VGA driver)" "mode 6Ah (VESA driver)"
 for machine in svga_s3 vesa_nolfb vesa_oldvbe svga_et4000 svga_et3000 svga_paradise vgaonly ega; do
-  sed "s/^machine=.*/machine=$machine/" "$here/dosbox.conf" >"$scratch/dosbox.conf"
+  sed "s/^machine=.*/machine=$machine/" "$here/../../tests/dos/dosbox.conf" >"$scratch/dosbox.conf"
   rm -f "$scratch/OUT.TXT"
   (cd "$scratch" && HOME=$scratch SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 \
     dosbox -conf dosbox.conf -c "mount d $scratch" -c "d:" -c "VIDEOMOD > OUT.TXT" -c exit >dosbox.log 2>&1) ||

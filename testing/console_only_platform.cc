@@ -1,4 +1,4 @@
-#include "tests/console_only_platform.h"
+#include "testing/console_only_platform.h"
 
 #include <cstdlib>
 
