@@ -284,7 +284,7 @@ TEST_F(DosTest, TooLittleMemoryIsRefused) {
 // must leave POSIX's files.
 struct HostCase {
   const char* what;
-  std::function<void(Scratch&)> links;    // added to the inputs, for DOS only
+  std::function<void(Scratch& dir, Scratch& outside)> links;  // added to the inputs, for DOS only
   std::function<void(Scratch&)> blocked = {};  // what POSIX may not make, if DOS may not either
   bool unwritable = false;                // the directory is one the emulator's user may not write
 };
@@ -297,10 +297,11 @@ TEST_P(DosHostTest, InputsKeepTheirBytes) {
   Scratch posix, dos, outside;
   posix.all_inputs();
   dos.all_inputs();
-  GetParam().links(dos);
+  GetParam().links(dos, outside);
   if (GetParam().blocked) GetParam().blocked(posix);
   const Result expected = posix.run();
   const auto before = snapshot(dos.path());
+  const auto outside_before = outside.listing();
   if (GetParam().unwritable) {
     // The files may be written, the directory may not: only the delete is refused.
     for (const auto& e : fs::directory_iterator(dos.path())) fs::permissions(e.path(), fs::perms(0666));
@@ -314,7 +315,7 @@ TEST_P(DosHostTest, InputsKeepTheirBytes) {
     EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
   else
     EXPECT_EQ(snapshot(dos.path()), before);
-  EXPECT_EQ(outside.listing(), std::set<std::string>{});
+  EXPECT_EQ(outside.listing(), outside_before) << "a file appeared outside the directory";
 }
 
 // A directory that holds a file: no program may make a file under its name.
@@ -331,22 +332,24 @@ INSTANTIATE_TEST_SUITE_P(
         // As a Linux run and a DOS run, de-duplicated, leave them: the
         // delete takes one spelling, the name then opens the other.
         HostCase{"two_spellings_of_a_copy_both_hard_links_to_its_input",
-                 [](Scratch& d) {
+                 [](Scratch& d, Scratch&) {
                    d.hard_link("vgahires.grb", "egahires.grb");
                    d.hard_link("VGAHIRES.GRB", "egahires.grb");
                  }},
         HostCase{"two_spellings_of_each_driver_output_linked_to_the_ega_driver",
-                 [](Scratch& d) {
+                 [](Scratch& d, Scratch& outside) {
                    d.hard_link("VGAHIRES.DRV", "EGAHIRES.DRV");
                    d.hard_link("vgahires.drv", "EGAHIRES.DRV");
-                   d.link("VESA800.DRV", "EGAHIRES.DRV");
+                   outside.input("EGAHIRES.DRV", driver.ega);
+                   d.link("VESA800.DRV", (outside.path() / "EGAHIRES.DRV").c_str());
                    d.link("Vesa800.drv", "EGAHIRES.DRV");
                  }},
         // DOSBox answers a refused delete with "file not found".
         HostCase{"unwritable_directory_driver_output_a_hard_link_to_the_ega_driver",
-                 [](Scratch& d) { d.hard_link("VGAHIRES.DRV", "EGAHIRES.DRV"); }, blocked("VGAHIRES.DRV"), true},
+                 [](Scratch& d, Scratch&) { d.hard_link("VGAHIRES.DRV", "EGAHIRES.DRV"); }, blocked("VGAHIRES.DRV"),
+                 true},
         HostCase{"unwritable_directory_driver_output_a_symbolic_link_to_setup",
-                 [](Scratch& d) { d.link("VGAHIRES.DRV", "setup.exe"); }, blocked("VGAHIRES.DRV"), true}),
+                 [](Scratch& d, Scratch&) { d.link("VGAHIRES.DRV", "setup.exe"); }, blocked("VGAHIRES.DRV"), true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // The bytes a FAT image holds under a name, or nullopt.
