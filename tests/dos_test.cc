@@ -352,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Scratch& d, Scratch&) { d.link("VGAHIRES.DRV", "setup.exe"); }, blocked("VGAHIRES.DRV"), true}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// The bytes a FAT image holds under a name, or nullopt.
+// A FAT floppy image beside a scratch directory's files, made, filled and
+// read back with mtools, and run as DOSBox's drive A:.
 struct Floppy {
   std::string image;
 
@@ -365,6 +366,7 @@ struct Floppy {
     return std::system(("MTOOLS_SKIP_CHECK=1 " + command).c_str()) == 0;
   }
   void put(const fs::path& file) const { EXPECT_TRUE(tool("mcopy -i " + image + " " + file.string() + " ::")); }
+  // The bytes the image holds under a name, or nullopt.
   std::optional<std::string> get(const std::string& name) const {
     const fs::path out = fs::path(image).parent_path() / "got.bin";
     fs::remove(out);
@@ -516,12 +518,14 @@ class Tmpfs {
     if (mkdtemp(tmpl) == nullptr) std::abort();
     path_ = tmpl;
     mounted_ = ::mount("tmpfs", tmpl, "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
   }
   ~Tmpfs() {
     if (mounted_) ::umount(path_.c_str());
     fs::remove_all(path_);
   }
   bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }  // the mount's failure
   const fs::path& path() const { return path_; }
   // Writes the file whole, or fails the test.
   void put(const std::string& name, const std::string& bytes) const {
@@ -541,6 +545,7 @@ class Tmpfs {
  private:
   fs::path path_;
   bool mounted_ = false;
+  std::string why_;
 };
 
 // The POSIX program run in dir, its standard output kept.
@@ -561,7 +566,7 @@ TEST_F(DosTest, FullHostDiskIsReported) {
   const std::map<std::string, std::string> inputs = {
       {"EGAHIRES.DRV", driver.ega}, {"setup.exe", setup.in}, {"egahires.grb", grb}, {"egahires.lgo", lgo}};
   Tmpfs posix("64k"), dos("64k");
-  ASSERT_TRUE(posix.mounted() && dos.mounted()) << "mount: " << std::strerror(errno);
+  NEED_TOOL(posix.mounted() && dos.mounted(), "no tmpfs could be mounted here: " + posix.why() + dos.why());
   for (const Tmpfs* disk : {&posix, &dos}) {
     for (const auto& [name, bytes] : inputs) disk->put(name, bytes);
     disk->fill();
