@@ -2,12 +2,21 @@
 // the same files, the same standard output and the same exit status. DOS
 // shows standard error on the screen only, so it is not compared here.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <set>
 #include <vector>
 #include <string>
@@ -40,6 +49,22 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return files;
 }
 
+constexpr uid_t nobody = 65534;
+
+// Runs a shell command, as nobody when asked and the tests run as root;
+// true if it exited with status 0.
+bool shell(const std::string& command, bool unprivileged) {
+  if (!unprivileged || geteuid() != 0) return std::system(command.c_str()) == 0;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // One run of hiresgen.com in DOSBox, with the program and its output on D:.
 struct DosRun {
   std::string mount;                // mounts the directory to run in
@@ -47,11 +72,16 @@ struct DosRun {
   std::vector<std::string> before = {};  // DOS commands on lines of their own before the program
   std::vector<std::string> after = {};   // and after it; then NEXT.TXT is written on D:
   std::string program = "D:\\HIRESGEN.COM";
+  bool unprivileged = false;        // DOSBox runs as nobody, where the tests run as root
 };
 
 Result run_dos(const DosRun& run, std::string* next = nullptr) {
   Scratch tool;
   fs::copy_file(HIRESGEN_COM, tool.path() / "HIRESGEN.COM");
+  // Everything DOSBox reads and writes of its own is here, where nobody
+  // may reach it too.
+  fs::copy_file(DOSBOX_CONF, tool.path() / "dosbox.conf");
+  if (run.unprivileged) fs::permissions(tool.path(), fs::perms::all);
   const std::string t = tool.path().string();
   std::string lines;
   for (const std::string& line : run.before) lines += " -c '" + line + "'";
@@ -59,11 +89,11 @@ Result run_dos(const DosRun& run, std::string* next = nullptr) {
   for (const std::string& line : run.after) lines += " -c '" + line + "'";
   lines += " -c 'ECHO next > D:\\NEXT.TXT'";
   const std::string command = "cd " + t + " && HOME=" + t +
-                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " + DOSBOX_CONF +
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " + t + "/dosbox.conf" +
                               " -c 'mount d " + t + "' -c '" + run.mount + "' -c '" + run.drive + ":'" + lines +
                               " -c exit >" + t + "/dosbox.log 2>&1";
   Result r;
-  if (std::system(command.c_str()) != 0 || !fs::exists(tool.path() / "RC.TXT")) {
+  if (!shell(command, run.unprivileged) || !fs::exists(tool.path() / "RC.TXT")) {
     ADD_FAILURE() << "DOSBox did not run the program:\n" << read_file(tool.path() / "dosbox.log");
     return r;
   }
@@ -85,6 +115,7 @@ class DosTest : public ::testing::Test {
 struct Case {
   const char* what;
   std::function<void(Scratch&)> arrange;
+  bool from_kit = false;  // the program is the DOS kit floppy's, run as a user would
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
@@ -92,41 +123,34 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 class DosAgreesTest : public DosTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(DosAgreesTest, SameFilesOutputAndStatus) {
+  DosRun run{"mount c ", "C"};
+  if (GetParam().from_kit) {
+    NEED_TOOL(fs::exists(DOS_KIT_IMAGE), DOS_KIT_IMAGE " was not made (no mtools or dosfstools)");
+    // The kit's floppy as drive A:, the directory as C:, and C:\> A:\HIRESGEN.
+    run.before = {"imgmount a " DOS_KIT_IMAGE " -t floppy"};
+    run.program = "A:\\HIRESGEN";
+  }
   Scratch posix, dos;
   GetParam().arrange(posix);
   GetParam().arrange(dos);
   const Result expected = posix.run();
-  const Result got = run_dos({"mount c " + dos.path().string(), "C"});
+  run.mount += dos.path().string();
+  const Result got = run_dos(run);
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);
   EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
 }
-
 
 void sample(Scratch& d) {
   for (const char* name : {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"})
     d.input(name, read_file(fs::path(SAMPLE_DIR) / name));
 }
 
-// The DOS kit's floppy as drive A:, the sample directory as C:, run as a
-// user would: C:\> A:\HIRESGEN.
-TEST_F(DosTest, KitFloppyRunsTheSample) {
-  NEED_TOOL(fs::exists(DOS_KIT_IMAGE), DOS_KIT_IMAGE " was not made (no mtools or dosfstools)");
-  Scratch posix, dos;
-  sample(posix);
-  sample(dos);
-  const Result expected = posix.run();
-  const Result got = run_dos({"mount c " + dos.path().string(), "C", {"imgmount a " DOS_KIT_IMAGE " -t floppy"}, {},
-                              "A:\\HIRESGEN"});
-  EXPECT_EQ(got.status, expected.status);
-  EXPECT_EQ(got.out, expected.out);
-  EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, DosAgreesTest,
     ::testing::Values(
         Case{"sample_directory", sample},
+        Case{"sample_directory_from_the_kit_floppy", sample, true},
         Case{"exe_only",
              [](Scratch& d) {
                d.all_inputs();
@@ -252,53 +276,310 @@ TEST_F(DosTest, TooLittleMemoryIsRefused) {
   EXPECT_EQ(next.substr(0, 4), "next") << "DOSBox did not run the next command";
 }
 
-// A real full disk: a floppy image with too little room for the VGA driver.
-TEST_F(DosTest, FullDiskFailsTheWrite) {
-  NEED_TOOL(have("mcopy") && have("mdir") && fs::exists(MKFS_FAT),
-            "mtools or dosfstools is not installed; no floppy image can be made");
-  const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
+// Host directories where a delete, a create or a close does not do what
+// DOS asks: each output must be a new file or nothing, never a write
+// through a link. The POSIX run on a link-free copy, with the output that
+// DOS cannot make blocked there too, gives the status and the output; a
+// run that fails must leave the directory as it was, one that succeeds
+// must leave POSIX's files.
+struct HostCase {
+  const char* what;
+  std::function<void(Scratch& dir, Scratch& outside)> links;  // added to the inputs, for DOS only
+  std::function<void(Scratch&)> blocked = {};  // what POSIX may not make, if DOS may not either
+  bool unwritable = false;                // the directory is one the emulator's user may not write
+};
 
-  Scratch posix;  // the same run on POSIX, with the disk full from the start
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.what; }
+
+class DosHostTest : public DosTest, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(DosHostTest, InputsKeepTheirBytes) {
+  Scratch posix, dos, outside;
+  posix.all_inputs();
+  dos.all_inputs();
+  GetParam().links(dos, outside);
+  if (GetParam().blocked) GetParam().blocked(posix);
+  const Result expected = posix.run();
+  const auto before = snapshot(dos.path());
+  const auto outside_before = outside.listing();
+  if (GetParam().unwritable) {
+    // The files may be written, the directory may not: only the delete is refused.
+    for (const auto& e : fs::directory_iterator(dos.path())) fs::permissions(e.path(), fs::perms(0666));
+    fs::permissions(dos.path(), geteuid() == 0 ? fs::perms(0755) : fs::perms(0555));
+  }
+  const Result got = run_dos({"mount c " + dos.path().string(), "C", {}, {}, "D:\\HIRESGEN.COM", GetParam().unwritable});
+  fs::permissions(dos.path(), fs::perms(0755));
+  EXPECT_EQ(got.status, expected.status);
+  EXPECT_EQ(got.out, expected.out);
+  if (got.status == 0)
+    EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path()));
+  else
+    EXPECT_EQ(snapshot(dos.path()), before);
+  EXPECT_EQ(outside.listing(), outside_before) << "a file appeared outside the directory";
+}
+
+// A directory that holds a file: no program may make a file under its name.
+std::function<void(Scratch&)> blocked(const std::string& name) {
+  return [name](Scratch& d) {
+    d.directory(name);
+    d.put(name + "/KEEP", "");
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DosHostTest,
+    ::testing::Values(
+        // As a Linux run and a DOS run, de-duplicated, leave them: the
+        // delete takes one spelling, the name then opens the other.
+        HostCase{"two_spellings_of_a_copy_both_hard_links_to_its_input",
+                 [](Scratch& d, Scratch&) {
+                   d.hard_link("vgahires.grb", "egahires.grb");
+                   d.hard_link("VGAHIRES.GRB", "egahires.grb");
+                 }},
+        HostCase{"two_spellings_of_each_driver_output_linked_to_the_ega_driver",
+                 [](Scratch& d, Scratch& outside) {
+                   d.hard_link("VGAHIRES.DRV", "EGAHIRES.DRV");
+                   d.hard_link("vgahires.drv", "EGAHIRES.DRV");
+                   outside.input("EGAHIRES.DRV", driver.ega);
+                   d.link("VESA800.DRV", (outside.path() / "EGAHIRES.DRV").c_str());
+                   d.link("Vesa800.drv", "EGAHIRES.DRV");
+                 }},
+        // DOSBox answers a refused delete with "file not found".
+        HostCase{"unwritable_directory_driver_output_a_hard_link_to_the_ega_driver",
+                 [](Scratch& d, Scratch&) { d.hard_link("VGAHIRES.DRV", "EGAHIRES.DRV"); }, blocked("VGAHIRES.DRV"),
+                 true},
+        HostCase{"unwritable_directory_driver_output_a_symbolic_link_to_setup",
+                 [](Scratch& d, Scratch&) { d.link("VGAHIRES.DRV", "setup.exe"); }, blocked("VGAHIRES.DRV"), true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A FAT floppy image beside a scratch directory's files, made, filled and
+// read back with mtools, and run as DOSBox's drive A:.
+struct Floppy {
+  std::string image;
+
+  static bool tools() { return have("mcopy") && have("mdir") && have("mattrib") && fs::exists(MKFS_FAT); }
+  Floppy(const fs::path& dir, int kib) : image((dir / "floppy.img").string()) {
+    EXPECT_EQ(std::system((std::string(MKFS_FAT) + " -C " + image + " " + std::to_string(kib) + " >/dev/null").c_str()),
+              0);
+  }
+  bool tool(const std::string& command) const {
+    return std::system(("MTOOLS_SKIP_CHECK=1 " + command).c_str()) == 0;
+  }
+  void put(const fs::path& file) const { EXPECT_TRUE(tool("mcopy -i " + image + " " + file.string() + " ::")); }
+  // The bytes the image holds under a name, or nullopt.
+  std::optional<std::string> get(const std::string& name) const {
+    const fs::path out = fs::path(image).parent_path() / "got.bin";
+    fs::remove(out);
+    if (!tool("mcopy -n -i " + image + " ::" + name + " " + out.string() + " 2>/dev/null")) return std::nullopt;
+    return read_file(out);
+  }
+  // The image's names, upper-cased as DOS spells them.
+  std::set<std::string> names() const {
+    const fs::path out = fs::path(image).parent_path() / "mdir.txt";
+    EXPECT_TRUE(tool("mdir -b -i " + image + " :: >" + out.string()));
+    std::set<std::string> names;
+    std::istringstream lines(read_file(out));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("::/", 0) == 0) names.insert(upper(line.substr(3)));
+    return names;
+  }
+  long free_bytes() const {
+    const fs::path out = fs::path(image).parent_path() / "mdir.txt";
+    EXPECT_TRUE(tool("mdir -i " + image + " :: >" + out.string()));
+    const std::string text = read_file(out);
+    std::string digits;
+    const std::size_t at = text.find("bytes free");
+    if (at == std::string::npos) return -1;
+    for (std::size_t i = text.rfind('\n', at) + 1; i < at; ++i)
+      if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
+    return std::stol(digits);
+  }
+  // Takes all but room bytes of the free space with FILL.BIN.
+  void fill(long room) const {
+    const fs::path fill = fs::path(image).parent_path() / "FILL.BIN";
+    std::ofstream(fill, std::ios::binary) << std::string(static_cast<std::size_t>(free_bytes() - room), 'F');
+    put(fill);
+  }
+  Result run() const { return run_dos({"imgmount a " + image + " -t floppy", "A"}); }
+};
+
+const char* const input_names[] = {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"};
+
+// The POSIX program with every file it writes held to limit bytes, as on
+// a disk with that much room for each.
+Result run_with_file_size_limit(const Scratch& d, rlim_t limit) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const rlimit held{limit, old.rlim_max};
+  const auto sigxfsz = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &held);
+  const Result r = d.run();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, sigxfsz);
+  return r;
+}
+
+// A floppy image with too little room for the VGA driver: the write comes
+// up short and the run stops there, having written what fitted.
+TEST_F(DosTest, FullDiskFailsTheWrite) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
+  constexpr long room = 16 * 1024;
+
+  Scratch posix;  // the same run on POSIX, with no more room than that
   posix.all_inputs();
   posix.input("EGAHIRES.DRV", big);
-  posix.link("VGAHIRES.DRV", "/dev/full");
-  const Result expected = posix.run();
+  const Result expected = run_with_file_size_limit(posix, room);
   ASSERT_EQ(expected.status, 1);
 
   Scratch work;
   work.all_inputs();
   work.input("EGAHIRES.DRV", big);
-  const std::string img = (work.path() / "floppy.img").string();
-  const std::string mtools = "MTOOLS_SKIP_CHECK=1 ";
-  ASSERT_EQ(std::system((std::string(MKFS_FAT) + " -C " + img + " 360 >/dev/null").c_str()), 0);
-  for (const char* name : {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"})
-    ASSERT_EQ(std::system((mtools + "mcopy -i " + img + " " + (work.path() / name).string() + " ::").c_str()), 0);
-  // Fill all but 16 KiB, well short of the 39000 bytes to be written.
-  const std::string listing = work.path() / "mdir.txt";
-  ASSERT_EQ(std::system((mtools + "mdir -i " + img + " :: >" + listing).c_str()), 0);
-  std::string text = read_file(listing), digits;
-  const std::size_t at = text.find("bytes free");
-  ASSERT_NE(at, std::string::npos) << text;
-  for (std::size_t i = text.rfind('\n', at) + 1; i < at; ++i)
-    if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
-  const long fill = std::stol(digits) - 16 * 1024;
-  std::ofstream(work.path() / "FILL.BIN", std::ios::binary) << std::string(static_cast<std::size_t>(fill), 'F');
-  ASSERT_EQ(std::system((mtools + "mcopy -i " + img + " " + (work.path() / "FILL.BIN").string() + " ::").c_str()), 0);
+  const Floppy floppy(work.path(), 360);
+  for (const char* name : input_names) floppy.put(work.path() / name);
+  floppy.fill(room);
 
-  const Result got = run_dos({"imgmount a " + img + " -t floppy", "A"});
+  const Result got = floppy.run();
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, expected.out);
-  const std::string partial = (work.path() / "VGAHIRES.OUT").string();
-  ASSERT_EQ(std::system((mtools + "mcopy -n -i " + img + " ::VGAHIRES.DRV " + partial).c_str()), 0);
-  Scratch whole;  // what the VGA driver would have been with room for it
-  whole.all_inputs();
-  whole.input("EGAHIRES.DRV", big);
-  ASSERT_EQ(whole.run().status, 0);
-  const std::string written = read_file(partial);
+  const std::string written = floppy.get("VGAHIRES.DRV").value_or("(absent)");
   EXPECT_LT(written.size(), big.size());
-  EXPECT_EQ(written, whole.file("VGAHIRES.DRV").substr(0, written.size()));
-  EXPECT_NE(std::system((mtools + "mdir -i " + img + " ::VESA800.DRV >/dev/null 2>&1").c_str()), 0)
-      << "the run went on after the failed write";
+  EXPECT_EQ(written, posix.file("VGAHIRES.DRV").substr(0, written.size()));
+  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
+  EXPECT_FALSE(floppy.get("VESA800.DRV")) << "the run went on after the failed write";
+}
+
+// Room on a FAT image for five of the seven outputs: the sixth finds no
+// free cluster and is not made, where a file with none would be written
+// over the root directory and its entries lost.
+TEST_F(DosTest, DiskWithRoomForSomeOutputsKeepsItsInputs) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch whole;  // what each output must hold
+  whole.all_inputs();
+  const Result complete = whole.run();
+  ASSERT_EQ(complete.status, 0);
+
+  Scratch work;
+  work.all_inputs();
+  const Floppy floppy(work.path(), 1440);
+  for (const char* name : input_names) floppy.put(work.path() / name);
+  floppy.fill(5 * 512);  // five clusters of one sector, each an output's
+
+  const Result got = floppy.run();
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, complete.out);
+  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
+  for (const char* name : {"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe", "vgahires.grb", "vgahires.lgo"})
+    EXPECT_EQ(floppy.get(name), whole.file(name)) << name;
+  std::set<std::string> wanted = {"FILL.BIN", "VGAHIRES.DRV", "VESA800.DRV", "VGASETUP.EXE", "VGAHIRES.GRB",
+                                  "VGAHIRES.LGO"};
+  for (const char* name : input_names) wanted.insert(upper(name));
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+// A read-only file under an output's name on a FAT image, which DOSBox's
+// delete would remove: refused, and left as it was, as DOS leaves it.
+TEST_F(DosTest, ReadOnlyFileUnderAnOutputNameIsLeft) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch posix;  // POSIX with nothing to be made under the name
+  posix.all_inputs();
+  blocked("VESA800.DRV")(posix);
+  const Result expected = posix.run();
+  ASSERT_EQ(expected.status, 1);
+
+  Scratch work;
+  work.all_inputs();
+  work.put("VESA800.DRV", "an old VESA driver");
+  const Floppy floppy(work.path(), 1440);
+  for (const char* name : input_names) floppy.put(work.path() / name);
+  floppy.put(work.path() / "VESA800.DRV");
+  ASSERT_TRUE(floppy.tool("mattrib -i " + floppy.image + " +r ::VESA800.DRV"));
+
+  const Result got = floppy.run();
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, expected.out);
+  EXPECT_EQ(floppy.get("VESA800.DRV"), "an old VESA driver");
+  EXPECT_TRUE(floppy.tool("mattrib -i " + floppy.image + " ::VESA800.DRV | grep -q 'R *::/'"))
+      << "the file lost its read-only attribute";
+  EXPECT_EQ(floppy.get("VGAHIRES.DRV"), posix.file("VGAHIRES.DRV"));
+  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
+  std::set<std::string> wanted = {"VGAHIRES.DRV", "VESA800.DRV"};
+  for (const char* name : input_names) wanted.insert(upper(name));
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+// The host directory on a full disk, with files smaller than DOSBox's
+// write buffer: DOSBox takes the writes, loses them at the close and says
+// nothing, and only the written length read back shows it.
+class Tmpfs {
+ public:
+  explicit Tmpfs(const char* size) {
+    char tmpl[] = "/tmp/hiresgen-disk-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::abort();
+    path_ = tmpl;
+    mounted_ = ::mount("tmpfs", tmpl, "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~Tmpfs() {
+    if (mounted_) ::umount(path_.c_str());
+    fs::remove_all(path_);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }  // the mount's failure
+  const fs::path& path() const { return path_; }
+  // Writes the file whole, or fails the test.
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << bytes;
+    out.close();
+    EXPECT_TRUE(out) << name << " did not fit";
+  }
+  // Takes every free block.
+  void fill() const {
+    std::ofstream out(path_ / "FILL.BIN", std::ios::binary);
+    const std::string block(4096, 'F');
+    while (out << block) out.flush();
+  }
+  std::map<std::string, std::string> files() const { return snapshot(path_); }
+
+ private:
+  fs::path path_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// The POSIX program run in dir, its standard output kept.
+Result run_posix_in(const fs::path& dir) {
+  Scratch elsewhere;  // holds the files of the program's standard streams
+  const std::string out = (elsewhere.path() / "out").string();
+  std::string command = "cd " + dir.string() + " &&";
+  for (const char* word : {HIRESGEN_COMMAND}) command += std::string(" ") + word;
+  Result r;
+  const int status = std::system((command + " >" + out + " 2>/dev/null").c_str());
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = read_file(out);
+  return r;
+}
+
+TEST_F(DosTest, FullHostDiskIsReported) {
+  NEED_TOOL(geteuid() == 0, "only root may mount the small tmpfs that stands for a full host disk");
+  const std::map<std::string, std::string> inputs = {
+      {"EGAHIRES.DRV", driver.ega}, {"setup.exe", setup.in}, {"egahires.grb", grb}, {"egahires.lgo", lgo}};
+  Tmpfs posix("64k"), dos("64k");
+  NEED_TOOL(posix.mounted() && dos.mounted(), "no tmpfs could be mounted here: " + posix.why() + dos.why());
+  for (const Tmpfs* disk : {&posix, &dos}) {
+    for (const auto& [name, bytes] : inputs) disk->put(name, bytes);
+    disk->fill();
+  }
+  const Result expected = run_posix_in(posix.path());
+  ASSERT_EQ(expected.status, 1);
+
+  const Result got = run_dos({"mount c " + dos.path().string(), "C"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, expected.out);
+  auto files = dos.files();
+  for (const auto& [name, bytes] : inputs) EXPECT_EQ(files[upper(name)], bytes) << name;
+  EXPECT_EQ(files, posix.files());
 }
 
 }  // namespace

@@ -5,11 +5,21 @@ PSP and sets SP as DOS does, leaves garbage in the upper halves of the
 32-bit registers, as a real DOS may, keeps files in memory under their DOS
 names, and answers the int 21h services the program calls as DOS documents
 them: CF set and the DOS error code in AX on failure, a short count with CF
-clear on a full disk, 0 at the end of a file. Two names may share one file,
-as a host link under an emulator does: a create truncates the shared file, a
-delete removes only the name. Any other service or interrupt, a write outside
-the program's own data and stack, a handle left open at exit, a delete of an
-open file, or a run past the instruction limit fails the run loudly.
+clear on a full disk, 0 at the end of a file.
+
+It can stand for an emulator over a host directory, per file (a Fault) or
+per run (the Fault under "*"): two names may share one file, as a host link
+does, and a create truncates the shared file in place while a delete
+removes only the name; a name may have further host spellings, each of
+which the name reaches once the one before it is deleted; a delete may
+leave the file and answer "not found" or success; the bytes written may be
+cut short at a close that answers success; the drive may have no free
+cluster, or not answer; a read-only file may be deleted as if it were not.
+
+Any other service or interrupt, a write outside the program's own data and
+stack, a write of 0 bytes (which DOS takes as a truncation), a handle left
+open at exit, a delete of an open file, or a run past the instruction limit
+fails the run loudly.
 """
 
 import struct
@@ -33,6 +43,11 @@ FILE_NOT_FOUND = 0x02
 ACCESS_DENIED = 0x05
 INVALID_HANDLE = 0x06
 
+# Attributes, as 4300h gives them in CX.
+READ_ONLY = 0x01
+DIRECTORY = 0x10
+ARCHIVE = 0x20
+
 STDOUT, STDERR = 1, 2
 FIRST_FILE_HANDLE = 5  # 0-4 are DOS's own standard devices
 
@@ -50,6 +65,10 @@ class Fault:
     read_fails_after: int | None = None   # bytes read before every read fails
     disk_full_after: int | None = None    # bytes that fit when written
     close_fails: bool = False
+    # An emulator over a host directory.
+    delete_ignored: int | None = None     # the delete leaves the file, answering this: 0 or an error
+    kept_at_close: int | None = None      # bytes the file keeps when a handle that wrote closes
+    read_only: bool = False               # the attribute, honoured by the delete unless the DOS ignores it
 
 
 @dataclass
@@ -84,21 +103,29 @@ def writable_start(elf_path):
 class Dos:
     def __init__(self, com, writable_from, files, directories=(), faults=None, links=None,
                  paragraphs=TOP_OF_MEMORY - PSP_SEGMENT, cpu="386", stdout_room=None,
-                 count_instructions=False, instruction_limit=INSTRUCTION_LIMIT):
+                 count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
+                 free_clusters=1000, ignores_read_only=False):
         self.com = com
         self.writable_from = writable_from
         self.files = {dos_name(n): bytearray(b) for n, b in files.items()}
-        # A link is a second name for the very same bytes.
-        for name, target in (links or {}).items():
-            self.files[dos_name(name)] = self.files[dos_name(target)]
+        # A link is a second name for the very same bytes; a tuple of
+        # targets gives the name a host spelling for each, the first seen
+        # first and each next one after a delete.
+        self.spellings = {}
+        for name, targets in (links or {}).items():
+            targets = (targets,) if isinstance(targets, str) else targets
+            self.files[dos_name(name)] = self.files[dos_name(targets[0])]
+            self.spellings[dos_name(name)] = [self.files[dos_name(t)] for t in targets[1:]]
         self.directories = {dos_name(n) for n in directories}
+        self.free_clusters = free_clusters  # None: the drive does not answer
+        self.ignores_read_only = ignores_read_only
         self.faults = {dos_name(n): f for n, f in (faults or {}).items()}
         self.paragraphs = paragraphs
         self.cpu = cpu
         self.stdout_room = stdout_room
         self.count_instructions = count_instructions
         self.instruction_limit = instruction_limit
-        self.handles = {}  # handle to [name, position]
+        self.handles = {}  # handle to [name, position, whether it wrote]
         self.result = Result()
         self.failure = None
         self.previous_opcode = None
@@ -145,6 +172,9 @@ class Dos:
         if self.failure is not None:
             raise DosFailure(self.failure)
         self.result.files = {n: bytes(b) for n, b in self.files.items()}
+        for name, others in self.spellings.items():
+            for at, data in enumerate(others):
+                self.result.files[name + " (again)" * (at + 1)] = bytes(data)
         return self.result
 
     def _fail(self, why):
@@ -176,8 +206,9 @@ class Dos:
         ax = uc.reg_read(UC_X86_REG_AX)
         service = ax >> 8
         self.result.services.append(service)
-        handler = {0x3C: self._create, 0x3D: self._open, 0x3E: self._close, 0x3F: self._read,
-                   0x40: self._write, 0x41: self._delete, 0x4C: self._exit}.get(service)
+        handler = {0x36: self._free_space, 0x3C: self._create, 0x3D: self._open, 0x3E: self._close,
+                   0x3F: self._read, 0x40: self._write, 0x41: self._delete, 0x42: self._seek,
+                   0x43: self._attributes, 0x4C: self._exit}.get(service)
         if handler is None:
             return self._fail(f"int 21h service {service:02x}h, which the program has no business calling")
         handler(uc, ax)
@@ -199,14 +230,64 @@ class Dos:
         return dos_name(raw[:raw.index(b"\0")].decode("ascii"))
 
     def _fault(self, name):
-        return self.faults.get(name, Fault())
+        return self.faults.get(name, self.faults.get("*", Fault()))
 
     def _new_handle(self, name):
         handle = FIRST_FILE_HANDLE
         while handle in self.handles:
             handle += 1
-        self.handles[handle] = [name, 0]
+        self.handles[handle] = [name, 0, False]
         return handle
+
+    def _file_handle(self, uc, service):
+        handle = uc.reg_read(UC_X86_REG_BX)
+        if handle not in self.handles:
+            self._fail(f"{service} handle {handle}, which is not open")
+            return None
+        return handle
+
+    def _read_only(self, name):
+        return name in self.files and self._fault(name).read_only and not self.ignores_read_only
+
+    def _free_space(self, uc, ax):
+        if uc.reg_read(UC_X86_REG_DX) & 0xFF != 0:
+            return self._fail("free space asked of a drive other than the default one")
+        if self.free_clusters is None:
+            return uc.reg_write(UC_X86_REG_AX, 0xFFFF)
+        uc.reg_write(UC_X86_REG_AX, 1)     # sectors per cluster
+        uc.reg_write(UC_X86_REG_BX, self.free_clusters)
+        uc.reg_write(UC_X86_REG_CX, 512)   # bytes per sector
+        uc.reg_write(UC_X86_REG_DX, max(self.free_clusters, 2847))
+
+    def _attributes(self, uc, ax):
+        name = self._name(uc)
+        if ax & 0xFF != 0:
+            return self._fail(f"the attributes of {name} set")
+        if name in self.directories:
+            attributes = DIRECTORY
+        elif name in self.files:
+            attributes = ARCHIVE | (READ_ONLY if self._fault(name).read_only else 0)
+        else:
+            return self._error(uc, FILE_NOT_FOUND)
+        uc.reg_write(UC_X86_REG_CX, attributes)
+        self._done(uc, attributes)
+
+    def _seek(self, uc, ax):
+        handle = self._file_handle(uc, "seek on")
+        if handle is None:
+            return
+        whence = ax & 0xFF
+        if whence > 2:
+            return self._fail(f"a seek from origin {whence}")
+        offset = uc.reg_read(UC_X86_REG_CX) << 16 | uc.reg_read(UC_X86_REG_DX)
+        offset -= (offset & 0x80000000) << 1
+        name, position, _ = self.handles[handle]
+        to = offset + (0, position, len(self.files[name]))[whence]
+        if to < 0:
+            return self._fail(f"a seek to {to}, before the start of {name}")
+        self.handles[handle][1] = to
+        uc.reg_write(UC_X86_REG_DX, to >> 16)
+        self._done(uc, to & 0xFFFF)
 
     def _open(self, uc, ax):
         name = self._name(uc)
@@ -222,7 +303,7 @@ class Dos:
         name = self._name(uc)
         if uc.reg_read(UC_X86_REG_CX) != 0:
             return self._fail(f"{name} created with attributes")
-        if name in self.directories or self._fault(name).create_fails:
+        if name in self.directories or self._fault(name).create_fails or self._read_only(name):
             return self._error(uc, ACCESS_DENIED)
         if name in self.files:
             self.files[name][:] = b""  # truncated in place, under every name it has
@@ -232,33 +313,41 @@ class Dos:
 
     def _delete(self, uc, ax):
         name = self._name(uc)
-        if any(open_name == name for open_name, _ in self.handles.values()):
+        if any(open_name == name for open_name, *_ in self.handles.values()):
             return self._fail(f"a delete of {name}, which is open")
-        if name in self.directories or self._fault(name).delete_fails:
+        fault = self._fault(name)
+        if name in self.directories or fault.delete_fails or self._read_only(name):
             return self._error(uc, ACCESS_DENIED)
         if name not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
+        if fault.delete_ignored is not None:
+            return self._error(uc, fault.delete_ignored) if fault.delete_ignored else self._done(uc, 0)
         del self.files[name]  # the bytes live on under any other name
+        if self.spellings.get(name):
+            self.files[name] = self.spellings[name].pop(0)
         self._done(uc, 0)
 
     def _close(self, uc, ax):
-        handle = uc.reg_read(UC_X86_REG_BX)
-        if handle not in self.handles:
-            return self._fail(f"close of handle {handle}, which is not open")
-        name, _ = self.handles.pop(handle)
-        if self._fault(name).close_fails:
+        handle = self._file_handle(uc, "close of")
+        if handle is None:
+            return
+        name, _, wrote = self.handles.pop(handle)
+        fault = self._fault(name)
+        if fault.close_fails:
             return self._error(uc, INVALID_HANDLE)
+        if wrote and fault.kept_at_close is not None:
+            del self.files[name][fault.kept_at_close:]
         self._done(uc, 0)
 
     def _buffer(self, uc):
         return uc.reg_read(UC_X86_REG_DS) * 16 + uc.reg_read(UC_X86_REG_DX), uc.reg_read(UC_X86_REG_CX)
 
     def _read(self, uc, ax):
-        handle = uc.reg_read(UC_X86_REG_BX)
-        if handle not in self.handles:
-            return self._fail(f"read from handle {handle}, which is not open")
+        handle = self._file_handle(uc, "read from")
+        if handle is None:
+            return
         at, count = self._buffer(uc)
-        name, position = self.handles[handle]
+        name, position, _ = self.handles[handle]
         data = self.files[name]
         end = len(data)
         limit = self._fault(name).read_fails_after
@@ -288,12 +377,13 @@ class Dos:
             return self._done(uc, len(data))
         if handle not in self.handles:
             return self._fail(f"write to handle {handle}, which is not open")
-        name, position = self.handles[handle]
+        name, position, _ = self.handles[handle]
         room = self._fault(name).disk_full_after
         if room is not None:
             data = data[:max(0, room - position)]
         self.files[name][position:position + len(data)] = data
         self.handles[handle][1] += len(data)
+        self.handles[handle][2] = True
         self._done(uc, len(data))
 
     def _check_buffer(self, at, count):

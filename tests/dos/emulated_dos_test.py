@@ -2,10 +2,13 @@
 
 Every DOS failure path runs here: a read error in each kind of input, a full
 disk under each kind of output, a failing create, open, delete and close,
-and a full standard output; each is compared with the POSIX program on the
-same inputs with the nearest fault POSIX can make. Complete runs, over
-outputs that share a file with an input as host links do, are compared with
-POSIX's complete run. Then the refusals: an 8086, an 80286 and too little
+what an emulator over a host directory does (a delete that leaves the file,
+writes lost at close, no free cluster, a read-only file its delete would
+remove), and a full standard output; each is compared with the POSIX
+program on the same inputs with the nearest fault POSIX can make. Complete
+runs, over outputs that share a file with an input as host links do, under
+two host spellings, and over empty inputs, are compared with POSIX's
+complete run. Then the refusals: an 8086, an 80286 and too little
 memory. Last, the instructions of a full run are counted.
 
 Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and SAMPLE_DIR set,
@@ -17,6 +20,8 @@ CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
 import importlib.util
 import os
 import pathlib
+import resource
+import signal
 import subprocess
 import sys
 import tempfile
@@ -53,16 +58,21 @@ def sample():
     return {name: (SAMPLE / name).read_bytes() for name in INPUT_NAMES}
 
 
-def run_posix(inputs, arrange=lambda d: None, stdout_full=False):
+def run_posix(inputs, arrange=lambda d: None, stdout_full=False, file_size_limit=None):
     """The POSIX program in a fresh directory; files come back under their
-    DOS names, all but links and directories, which stand for a fault."""
+    DOS names, all but links and directories, which stand for a fault. With
+    a file size limit, every write past it fails, as on a full disk."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
     with tempfile.TemporaryDirectory() as d:
         for name, data in inputs.items():
             (pathlib.Path(d) / name).write_bytes(data)
         arrange(pathlib.Path(d))
         with open("/dev/full", "wb") as full:
             p = subprocess.run([HIRESGEN], cwd=d, stdout=full if stdout_full else subprocess.PIPE,
-                               stderr=subprocess.PIPE)
+                               stderr=subprocess.PIPE, preexec_fn=None if file_size_limit is None else limit)
         files = {dos_name(f.name): f.read_bytes() for f in pathlib.Path(d).iterdir()
                  if f.is_file() and not f.is_symlink()}
         return Result(p.returncode, p.stdout or b"", p.stderr, files)
@@ -80,78 +90,109 @@ def directory(name):
     return lambda d: (d / name).unlink(missing_ok=True) or (d / name).mkdir()
 
 
-class FailurePaths(unittest.TestCase):
-    """Each row: the fault on DOS, the nearest fault on POSIX, and the DOS
-    files that differ from POSIX's, with what they must hold (None: absent)."""
+def blocked(name):
+    """A directory that holds a file: no output can be made under its name."""
+    return lambda d: directory(name)(d) or (d / name / "KEEP").write_bytes(b"")
 
-    def setUp(self):
-        self.inputs = sample()
-        self.complete = run_posix(self.inputs)
-        self.assertEqual(self.complete.status, 0)
+
+def padded(inputs, name, size):
+    """Inputs with one of them grown to size bytes, so that a file size
+    limit below that lets every output before it through whole."""
+    return {**inputs, name: inputs[name] + bytes(size - len(inputs[name]))}
+
+
+class FailurePaths(unittest.TestCase):
+    """Each row: the inputs, the fault on DOS, the nearest fault on POSIX,
+    and the DOS files that differ from POSIX's, with what they must hold
+    (None: absent), given the files of a complete run over those inputs."""
 
     def rows(self):
-        whole = self.complete.files
-        i = self.inputs
+        i = sample()
+        old = b"an old VESA driver"
+        big_setup, big_grb, big_lgo = (padded(i, n, 1000) for n in ("setup.exe", "egahires.grb", "egahires.lgo"))
+        # Rows without a file size limit run POSIX with a POSIX fault of its own.
         return [
-            ("driver read error", {"EGAHIRES.DRV": Fault(read_fails_after=100)},
-             link("EGAHIRES.DRV", "/proc/self/mem"), {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
-            ("setup read error", {"setup.exe": Fault(read_fails_after=10)},
-             link("setup.exe", "/proc/self/mem"), {"SETUP.EXE": i["setup.exe"]}),
-            ("companion read error", {"egahires.lgo": Fault(read_fails_after=5)},
-             link("egahires.lgo", "/proc/self/mem"),
-             {"EGAHIRES.LGO": i["egahires.lgo"], "VGAHIRES.LGO": i["egahires.lgo"][:5]}),
-            ("driver disk full", {"VGAHIRES.DRV": Fault(disk_full_after=100)},
-             link("VGAHIRES.DRV", "/dev/full"), {"VGAHIRES.DRV": whole["VGAHIRES.DRV"][:100]}),
-            ("setup disk full", {"vgasetup.exe": Fault(disk_full_after=10)},
-             link("vgasetup.exe", "/dev/full"), {"VGASETUP.EXE": whole["VGASETUP.EXE"][:10]}),
-            ("copy disk full", {"vesa800.grb": Fault(disk_full_after=100)},
-             link("vesa800.grb", "/dev/full"), {"VESA800.GRB": whole["VESA800.GRB"][:100]}),
-            ("driver close fails", {"VESA800.DRV": Fault(close_fails=True)},
-             link("VESA800.DRV", "/dev/full"), {"VESA800.DRV": whole["VESA800.DRV"]}),
-            ("copy close fails", {"vgahires.lgo": Fault(close_fails=True)},
-             link("vgahires.lgo", "/dev/full"), {"VGAHIRES.LGO": whole["VGAHIRES.LGO"]}),
-            ("setup create fails", {"vgasetup.exe": Fault(create_fails=True)},
-             directory("vgasetup.exe"), {"VGASETUP.EXE": None}),
-            ("copy create fails", {"vgahires.grb": Fault(create_fails=True)},
-             directory("vgahires.grb"), {"VGAHIRES.GRB": None}),
-            ("companion open fails", {"egahires.grb": Fault(open_fails=True)},
-             directory("egahires.grb"), {"EGAHIRES.GRB": i["egahires.grb"]}),
+            ("driver read error", i, {"faults": {"EGAHIRES.DRV": Fault(read_fails_after=100)}},
+             {"arrange": link("EGAHIRES.DRV", "/proc/self/mem")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
+            ("setup read error", i, {"faults": {"setup.exe": Fault(read_fails_after=10)}},
+             {"arrange": link("setup.exe", "/proc/self/mem")}, lambda w: {"SETUP.EXE": i["setup.exe"]}),
+            ("companion read error", i, {"faults": {"egahires.lgo": Fault(read_fails_after=5)}},
+             {"arrange": link("egahires.lgo", "/proc/self/mem")},
+             lambda w: {"EGAHIRES.LGO": i["egahires.lgo"], "VGAHIRES.LGO": i["egahires.lgo"][:5]}),
+            ("driver disk full", i, {"faults": {"VGAHIRES.DRV": Fault(disk_full_after=100)}},
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": w["VGAHIRES.DRV"][:100]}),
+            ("setup disk full", big_setup, {"faults": {"vgasetup.exe": Fault(disk_full_after=400)}},
+             {"file_size_limit": 400}, lambda w: {"VGASETUP.EXE": w["VGASETUP.EXE"][:400]}),
+            ("copy disk full", big_grb, {"faults": {"vgahires.grb": Fault(disk_full_after=400)}},
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.GRB": w["VGAHIRES.GRB"][:400]}),
+            ("driver close fails", i, {"faults": {"VGAHIRES.DRV": Fault(close_fails=True)}},
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": w["VGAHIRES.DRV"]}),
+            ("copy close fails", big_lgo, {"faults": {"vgahires.lgo": Fault(close_fails=True)}},
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": w["VGAHIRES.LGO"]}),
+            ("setup create fails", i, {"faults": {"vgasetup.exe": Fault(create_fails=True)}},
+             {"arrange": blocked("vgasetup.exe")}, lambda w: {"VGASETUP.EXE": None}),
+            ("copy create fails", i, {"faults": {"vgahires.grb": Fault(create_fails=True)}},
+             {"arrange": blocked("vgahires.grb")}, lambda w: {"VGAHIRES.GRB": None}),
+            ("companion open fails", i, {"faults": {"egahires.grb": Fault(open_fails=True)}},
+             {"arrange": directory("egahires.grb")}, lambda w: {"EGAHIRES.GRB": i["egahires.grb"]}),
+            # A refused delete is the output's create failure; the file
+            # under the name stays as it was.
+            ("delete refused", {**i, "VESA800.DRV": old}, {"faults": {"VESA800.DRV": Fault(delete_fails=True)}},
+             {"arrange": blocked("VESA800.DRV")}, lambda w: {"VESA800.DRV": old}),
+            # A host that refuses a delete and says "not found", or says it
+            # is done, over a link to an input: the name still opens.
+            ("delete refused as not found, over a link to setup.exe", i,
+             {"links": {"vgasetup.exe": "setup.exe"}, "faults": {"vgasetup.exe": Fault(delete_ignored=2)}},
+             {"arrange": blocked("vgasetup.exe")}, lambda w: {"VGASETUP.EXE": i["setup.exe"]}),
+            ("every delete refused as done, a copy linked to its input", i,
+             {"links": {"vgahires.grb": "egahires.grb"}, "faults": {"*": Fault(delete_ignored=0)}},
+             {"arrange": blocked("vgahires.grb")}, lambda w: {"VGAHIRES.GRB": i["egahires.grb"]}),
+            # Bytes that the emulator drops at a close that says all is well.
+            ("driver's writes lost at close", i, {"faults": {"VGAHIRES.DRV": Fault(kept_at_close=0)}},
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": b""}),
+            ("copy's writes cut short at close", big_lgo, {"faults": {"vgahires.lgo": Fault(kept_at_close=5)}},
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": big_lgo["egahires.lgo"][:5]}),
+            # No free cluster, or a drive that does not say: nothing is made.
+            ("no free cluster", i, {"free_clusters": 0}, {"file_size_limit": 0}, lambda w: {"VGAHIRES.DRV": None}),
+            ("free space unknown", i, {"free_clusters": None}, {"file_size_limit": 0},
+             lambda w: {"VGAHIRES.DRV": None}),
+            # A read-only file, which an emulator's delete would remove: the
+            # program leaves it, as DOS itself would.
+            ("read-only file under a driver output's name", {**i, "VESA800.DRV": old},
+             {"faults": {"VESA800.DRV": Fault(read_only=True)}, "ignores_read_only": True},
+             {"arrange": blocked("VESA800.DRV")}, lambda w: {"VESA800.DRV": old}),
+            ("read-only file under a copy's name", {**i, "vesa800.lgo": old},
+             {"faults": {"vesa800.lgo": Fault(read_only=True)}, "ignores_read_only": True},
+             {"arrange": blocked("vesa800.lgo")}, lambda w: {"VESA800.LGO": old}),
         ]
 
     def test_each_fault_as_on_posix(self):
-        for what, faults, arrange, differs in self.rows():
+        for what, inputs, dos, posix, differs in self.rows():
             with self.subTest(what):
-                expected = run_posix(self.inputs, arrange)
-                got = run_dos(self.inputs, faults=faults)
+                whole = run_posix({n: b for n, b in inputs.items() if n in INPUT_NAMES})
+                self.assertEqual(whole.status, 0)
+                expected = run_posix({n: b for n, b in inputs.items() if n in INPUT_NAMES}, **posix)
+                got = run_dos(inputs, **dos)
                 self.assertEqual(expected.status, 1)
                 self.assertEqual(got.status, expected.status)
                 self.assertEqual(got.stdout, expected.stdout)
                 self.assertEqual(got.stderr, expected.stderr)
-                for name, data in differs.items():
+                for name, data in differs(whole.files).items():
                     expected.files.pop(name, None)
                     self.assertEqual(got.files.pop(name, None), data, name)
                 self.assertEqual(got.files, expected.files)
 
     def test_full_standard_output_is_said_after_every_file(self):
-        expected = run_posix(self.inputs, stdout_full=True)
-        got = run_dos(self.inputs, stdout_room=50)
+        inputs = sample()
+        complete = run_posix(inputs)
+        expected = run_posix(inputs, stdout_full=True)
+        got = run_dos(inputs, stdout_room=50)
         self.assertEqual(got.status, 1)
         self.assertEqual(got.status, expected.status)
         self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
         self.assertEqual(got.stderr, expected.stderr)
-        self.assertEqual(got.stdout, self.complete.stdout[:50])
-        self.assertEqual(got.files, self.complete.files)
-
-    def test_refused_delete_leaves_the_old_file(self):
-        """Access denied on the delete of an output's name is that output's
-        create failure, and the file under the name stays as it was."""
-        old = b"an old VESA driver"
-        expected = run_posix(self.inputs, directory("VESA800.DRV"))
-        got = run_dos({**self.inputs, "VESA800.DRV": old}, faults={"VESA800.DRV": Fault(delete_fails=True)})
-        self.assertEqual((expected.status, expected.stderr), (1, b"Cannot open VESA800.DRV for write.\r\n"))
-        self.assertEqual((got.status, got.stdout, got.stderr), (1, expected.stdout, expected.stderr))
-        self.assertEqual(got.files.pop("VESA800.DRV"), old)
-        self.assertEqual(got.files, expected.files)
+        self.assertEqual(got.stdout, complete.stdout[:50])
+        self.assertEqual(got.files, complete.files)
 
 
 class CompleteRuns(unittest.TestCase):
@@ -172,10 +213,21 @@ class CompleteRuns(unittest.TestCase):
               "vgahires.lgo": "egahires.lgo", "vesa800.lgo": "egahires.lgo"}),
             ("driver output linked to EGAHIRES.EXE while the .DRV is read", with_exe,
              {"VGAHIRES.DRV": "EGAHIRES.EXE"}),
+            # Two host spellings, as two runs or a de-duplication leave
+            # them: after the first is deleted, the name reaches the second.
+            ("a copy under two spellings, both linked to its input", i,
+             {"vgahires.grb": ("egahires.grb", "egahires.grb")}),
+            ("every output under two spellings, each linked to an input", i,
+             {"VGAHIRES.DRV": ("EGAHIRES.DRV", "EGAHIRES.DRV"), "VESA800.DRV": ("EGAHIRES.DRV", "setup.exe"),
+              "vgasetup.exe": ("setup.exe", "setup.exe"), "vgahires.grb": ("egahires.grb", "egahires.lgo"),
+              "vesa800.grb": ("egahires.grb", "egahires.grb"), "vgahires.lgo": ("egahires.lgo", "egahires.lgo"),
+              "vesa800.lgo": ("egahires.lgo", "egahires.grb")}),
             # A first byte at the last start offset: the scan's final call
             # searches zero bytes.
             ("pattern's first byte at the last start offset",
              {**i, "EGAHIRES.DRV": i["EGAHIRES.DRV"] + bytes.fromhex("60 90")}, {}),
+            # Empty files give empty outputs, with no write of 0 bytes.
+            ("an empty setup.exe and an empty companion", {**i, "setup.exe": b"", "egahires.lgo": b""}, {}),
         ]
 
     def test_each_as_posix_without_links(self):
@@ -240,6 +292,8 @@ class Guards(unittest.TestCase):
             ("another service", bytes.fromhex("B402 CD21") + self.EXIT, "service 02h"),
             ("another interrupt", bytes.fromhex("CD10") + self.EXIT, "interrupt 10h"),
             ("a handle left open", open_a, "handles left open"),
+            ("a write of 0 bytes", bytes.fromhex("B440 BB0100 31C9 CD21") + self.EXIT, "a write of 0 bytes"),
+            ("free space of another drive", bytes.fromhex("B436 B201 CD21") + self.EXIT, "other than the default"),
             ("a delete of an open file", bytes.fromhex("BA1101 B8003D CD21 B441 CD21") + self.EXIT + b"A.TXT\0",
              "a delete of A.TXT, which is open"),
             ("no end", bytes.fromhex("EBFE"), "instruction limit"),
