@@ -1,6 +1,7 @@
 // The patcher's rule as it is stated, with no shortcuts: every offset in
 // order, each entry over the whole image. The patcher, the fuzzer and the
-// benchmark all measure themselves against it.
+// benchmark measure themselves against it; the program tests' expected
+// files are made with it.
 #pragma once
 
 #include <cstdio>

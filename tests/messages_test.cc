@@ -27,8 +27,6 @@ const fs::path top = SOURCE_DIR;
 // The folders whose code goes into either program.
 const char* const program_folders[] = {"common", "console", "patch", "patchsets", "run", "platform"};
 
-const char* const documents[] = {"README.md", "doc/hiresgen.1.in", "doc/HIRESGEN.TXT.in"};
-
 // A message a document leaves out on purpose, and why.
 struct Omission {
   const char* format;
@@ -89,8 +87,8 @@ std::map<std::string, std::string> messages_in_sources() {
   return found;
 }
 
-// The text stretches of a document that may be a message.
-// README: each `code span`, and each line of a fenced block.
+// The stretches of a document's text that may be a message. README: each
+// `code span`, and each line of a fenced block.
 std::vector<std::string> markdown_stretches(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream lines(text);
@@ -165,12 +163,16 @@ std::vector<std::string> plain_stretches(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> stretches(const std::string& document) {
-  const std::string text = read_text(top / document);
-  if (document.size() > 3 && document.compare(document.size() - 3, 3, ".md") == 0) return markdown_stretches(text);
-  if (document.find(".1") != std::string::npos) return roff_stretches(text);
-  return plain_stretches(text);
-}
+// The three documents, each with the way it is read.
+struct Document {
+  const char* path;
+  std::vector<std::string> (*stretches)(const std::string& text);
+};
+const Document documents[] = {
+    {"README.md", markdown_stretches},
+    {"doc/hiresgen.1.in", roff_stretches},
+    {"doc/HIRESGEN.TXT.in", plain_stretches},
+};
 
 // The patch labels, which "Patching %s at %04x" shows, longest first so
 // that no shorter one is marked inside a longer.
@@ -210,9 +212,10 @@ const Omission* omitted(const std::string& format, const std::string& document) 
 TEST(MessagesTest, EveryMessageIsInEachDocument) {
   const std::map<std::string, std::string> messages = messages_in_sources();
   ASSERT_FALSE(messages.empty()) << "no message found under " << top;
-  for (const char* document : documents) {
+  for (const Document& d : documents) {
+    const std::string document = d.path;
     std::set<std::string> shapes;
-    for (const std::string& s : stretches(document)) shapes.insert(shape(s));
+    for (const std::string& s : d.stretches(read_text(top / document))) shapes.insert(shape(s));
     for (const auto& [format, where] : messages) {
       const bool listed = shapes.count(shape(format)) != 0;
       if (const Omission* o = omitted(format, document)) {
