@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +26,8 @@
 #include "testing/plain_scan.h"
 #include "testing/synthetic_inputs.h"
 #include "tests/hex.h"
+
+extern char** environ;
 
 namespace fixtures {
 
@@ -82,17 +86,6 @@ inline const int after_vga_job = lines_before("Creating VESA800.");
 inline const int after_driver_jobs = lines_before("Creating VGASETUP.");
 inline const int after_all_jobs = static_cast<int>(std::count(full_out.begin(), full_out.end(), '\n'));
 
-// The program's command line, the POSIX program under the cross build's
-// emulator where there is one, with args after it; args outlive it.
-inline std::vector<char*> command_line(std::vector<std::string>& args) {
-  static const char* const program[] = {HIRESGEN_COMMAND};
-  std::vector<char*> argv;
-  for (const char* word : program) argv.push_back(const_cast<char*>(word));
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 struct Result {
   int status = -1;  // -1 when a signal ended the program
   int signal = 0;
@@ -107,6 +100,132 @@ inline std::string read_file(const fs::path& path) {
   s << in.rdbuf();
   return s.str();
 }
+
+// What starts the program: the cross build's emulator, if any, then the
+// program's own file.
+inline const char* const command[] = {HIRESGEN_COMMAND};
+constexpr std::size_t emulator_words = sizeof command / sizeof command[0] - 1;
+inline const char* const program_file = command[emulator_words];
+
+constexpr uid_t nobody = 65534;
+
+// The program, copied where any user may run it: the build tree may be
+// private to the user who built it.
+inline const std::string& program_anyone_runs() {
+  static char dir[] = "/tmp/hiresgen-program-XXXXXX";
+  static const std::string path = [] {
+    if (mkdtemp(dir) == nullptr) std::abort();
+    std::atexit([] { fs::remove_all(dir); });
+    const fs::path copy = fs::path(dir) / "hiresgen";
+    fs::copy_file(program_file, copy);
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    return copy.string();
+  }();
+  return path;
+}
+
+// How the program is started. Standard output is as stdout_is says: a file
+// of its own, the file of standard error (both come back in out, in the
+// order written), /dev/full, closed, or a pipe whose reader has gone, with
+// SIGPIPE ignored or left to its default.
+struct Launch {
+  std::vector<std::string> args = {};
+  Stdout stdout_is = Stdout::file;
+  bool stdin_closed = false;
+  bool stderr_closed = false;
+  std::vector<std::string> env = {};  // NAME=value, added to the test's own
+  bool shim = false;                  // tests/program_shim.cc is preloaded
+  bool unprivileged = false;          // as nobody, where the tests run as root
+  std::string stdout_into = {};       // a name in the directory that takes standard output, as "> name" does
+  long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
+};
+
+// One run of the program in a directory, started at once and waited for by
+// wait(), so that a test can act on the directory while the program is held.
+class Running {
+ public:
+  Running(const fs::path& dir, const Launch& how)
+      : out_path_(dir.string() + ".out"), err_path_(dir.string() + ".err"), merged_(how.stdout_is == Stdout::merged) {
+    const std::string program = how.unprivileged ? program_anyone_runs() : std::string(program_file);
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.insert(env.end(), how.env.begin(), how.env.end());
+    // Under an emulator the shim is the emulated program's, not the
+    // emulator's own: qemu-user hands QEMU_SET_ENV's settings to it alone.
+    if (how.shim)
+      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + PROGRAM_SHIM);
+    const std::string out_to = how.stdout_into.empty() ? out_path_ : (dir / how.stdout_into).string();
+    int pipe_ends[2] = {-1, -1};
+    if (how.stdout_is == Stdout::broken_pipe || how.stdout_is == Stdout::broken_pipe_default) {
+      if (pipe(pipe_ends) != 0) std::abort();
+      close(pipe_ends[0]);  // the reader is gone before the program can write
+    }
+    pid_ = fork();
+    if (pid_ != 0) {
+      if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+      return;
+    }
+    const int out = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = merged_ ? out : open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(err, 2) != 2) _exit(127);
+    switch (how.stdout_is) {
+      case Stdout::file:
+      case Stdout::merged: dup2(out, 1); break;
+      case Stdout::dev_full: dup2(open("/dev/full", O_WRONLY), 1); break;
+      case Stdout::closed: close(1); break;
+      case Stdout::broken_pipe:
+      case Stdout::broken_pipe_default:
+        // Set either way: whoever runs the tests may have left it ignored.
+        signal(SIGPIPE, how.stdout_is == Stdout::broken_pipe ? SIG_IGN : SIG_DFL);
+        dup2(pipe_ends[1], 1);
+        break;
+    }
+    if (how.stdin_closed) close(0);
+    if (how.stderr_closed) close(2);
+    // Only the standard streams go with the program.
+    for (int fd = 3; fd < 64; ++fd) close(fd);
+    if (how.file_size_limit != 0) {
+      const rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
+      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (how.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+      _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words(command, command + emulator_words);
+    words.push_back(program);
+    words.insert(words.end(), how.args.begin(), how.args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvpe(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+
+  Result wait() {
+    Result r;
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    r.out = read_file(out_path_);
+    if (!merged_) r.err = read_file(err_path_);
+    fs::remove(out_path_);
+    fs::remove(err_path_);
+    return r;
+  }
+
+  void kill() { ::kill(pid_, SIGKILL); }
+  pid_t pid() const { return pid_; }
+
+ private:
+  std::string out_path_, err_path_;
+  bool merged_;
+  pid_t pid_;
+};
 
 // A fresh directory to run the program in; the inputs put there are checked
 // unchanged when it goes.
@@ -159,57 +278,14 @@ class Scratch {
     return names;
   }
 
-  // Runs the POSIX program here, with standard output as stdout says: a
-  // file of its own, the file of standard error (both come back in out, in
-  // the order written), /dev/full, closed, or a pipe whose reader has gone,
-  // with SIGPIPE ignored or left to its default.
-  Result run(std::vector<std::string> args = {}, Stdout stdout_is = Stdout::file,
-             bool stdin_closed = false) const {
-    const std::string out_path = dir_.string() + ".out", err_path = dir_.string() + ".err";
-    const std::vector<char*> argv = command_line(args);
-    int pipe_ends[2] = {-1, -1};
-    if (stdout_is == Stdout::broken_pipe || stdout_is == Stdout::broken_pipe_default) {
-      if (pipe(pipe_ends) != 0) std::abort();
-      close(pipe_ends[0]);  // the reader is gone before the program can write
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(127);
-      std::FILE* out = std::fopen(out_path.c_str(), "wb");
-      const bool merged = stdout_is == Stdout::merged;
-      std::FILE* err = merged ? out : std::fopen(err_path.c_str(), "wb");
-      if (out == nullptr || err == nullptr) _exit(127);
-      dup2(fileno(err), 2);
-      switch (stdout_is) {
-        case Stdout::file:
-        case Stdout::merged: dup2(fileno(out), 1); break;
-        case Stdout::dev_full: dup2(open("/dev/full", O_WRONLY), 1); break;
-        case Stdout::closed: close(1); break;
-        case Stdout::broken_pipe:
-        case Stdout::broken_pipe_default:
-          // Set either way: whoever runs the tests may have left it ignored.
-          signal(SIGPIPE, stdout_is == Stdout::broken_pipe ? SIG_IGN : SIG_DFL);
-          dup2(pipe_ends[1], 1);
-          close(pipe_ends[1]);
-          break;
-      }
-      if (stdin_closed) close(0);
-      // Only the standard streams go with the program.
-      for (int fd = 3; fd < 64; ++fd) close(fd);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    if (pipe_ends[1] >= 0) close(pipe_ends[1]);
-    Result r;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-    r.out = read_file(out_path);
-    if (stdout_is != Stdout::merged) r.err = read_file(err_path);
-    fs::remove(out_path);
-    fs::remove(err_path);
-    return r;
+  // Runs the program here, as how says.
+  Result run(const Launch& how) const { return Running(dir_, how).wait(); }
+  Result run(std::vector<std::string> args = {}, Stdout stdout_is = Stdout::file, bool stdin_closed = false) const {
+    Launch how;
+    how.args = std::move(args);
+    how.stdout_is = stdout_is;
+    how.stdin_closed = stdin_closed;
+    return run(how);
   }
 
  private:

@@ -20,8 +20,6 @@
 #include "tests/fixtures.h"
 #include "tests/output_names.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace fixtures;
@@ -41,102 +39,21 @@ void expect_complete(const Scratch& d, const std::string& row) {
   for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) EXPECT_EQ(d.file(name), lgo) << row << ": " << name;
 }
 
-// How the program is started, beyond what Scratch::run does.
-struct Launch {
-  std::vector<std::string> env;  // NAME=value, added to the test's own
-  bool shim = false;             // tests/program_shim.cc is preloaded
-  bool unprivileged = false;     // as nobody, where the tests run as root
-  std::string stdout_into = {};  // a name in the directory that takes standard output, as "> name" does
-  long file_size_limit = 0;      // bytes any file may grow to, as "ulimit -f" sets; 0 for none
-};
+Result run(const Scratch& d, const Launch& how = {}) { return d.run(how); }
 
-// The program's own file, and what starts it: the cross build's emulator,
-// if any, then the program.
-const char* const command[] = {HIRESGEN_COMMAND};
-constexpr std::size_t emulator_words = sizeof command / sizeof command[0] - 1;
-const char* const program_file = command[emulator_words];
-
-// The program, copied where any user may run it: the build tree may be
-// private to the user who built it.
-char program_dir[] = "/tmp/hiresgen-program-XXXXXX";
-
-void remove_program_dir() { fs::remove_all(program_dir); }
-
-const std::string& program_anyone_runs() {
-  static const std::string path = [] {
-    if (mkdtemp(program_dir) == nullptr) std::abort();
-    std::atexit(remove_program_dir);
-    const fs::path copy = fs::path(program_dir) / "hiresgen";
-    fs::copy_file(program_file, copy);
-    fs::permissions(program_dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    return copy.string();
-  }();
-  return path;
+// The program with the shim preloaded, set by env.
+Launch shimmed(std::vector<std::string> env) {
+  Launch how;
+  how.env = std::move(env);
+  how.shim = true;
+  return how;
 }
 
-constexpr uid_t nobody = 65534;
-
-// One run of the program in d, started at once and waited for by wait(),
-// so that a test can act on the directory while the program is held.
-class Running {
- public:
-  Running(const Scratch& d, const Launch& how)
-      : out_path_(d.path().string() + ".out"), err_path_(d.path().string() + ".err") {
-    const std::string program = how.unprivileged ? program_anyone_runs() : std::string(program_file);
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.insert(env.end(), how.env.begin(), how.env.end());
-    // Under an emulator the shim is the emulated program's, not the
-    // emulator's own: qemu-user hands QEMU_SET_ENV's settings to it alone.
-    if (how.shim)
-      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + PROGRAM_SHIM);
-    const std::string out_to = how.stdout_into.empty() ? out_path_ : (d.path() / how.stdout_into).string();
-    pid_ = fork();
-    if (pid_ != 0) return;
-    const int out = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) != 1 || dup2(err, 2) != 2) _exit(127);
-    for (int fd = 3; fd < 64; ++fd) close(fd);
-    if (how.file_size_limit != 0) {
-      const rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
-      if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    }
-    if (how.unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-      _exit(126);
-    if (chdir(d.path().c_str()) != 0) _exit(127);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (std::size_t i = 0; i < emulator_words; ++i) argv.push_back(const_cast<char*>(command[i]));
-    argv.push_back(const_cast<char*>(program.c_str()));
-    argv.push_back(nullptr);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-
-  Result wait() {
-    Result r;
-    int wstatus = 0;
-    waitpid(pid_, &wstatus, 0);
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
-    r.out = read_file(out_path_);
-    r.err = read_file(err_path_);
-    fs::remove(out_path_);
-    fs::remove(err_path_);
-    return r;
-  }
-
-  void kill() { ::kill(pid_, SIGKILL); }
-
- private:
-  std::string out_path_, err_path_;
-  pid_t pid_;
-};
-
-Result run(const Scratch& d, const Launch& how = {}) { return Running(d, how).wait(); }
+Launch as_nobody() {
+  Launch how;
+  how.unprivileged = true;
+  return how;
+}
 
 void make_link(Scratch& d, const std::string& name, const std::string& target, bool symbolic) {
   if (symbolic) {
@@ -188,7 +105,7 @@ TEST(LinksTest, AnOutputLinkedToAnyFileBecomesAFileOfItsOwn) {
             Scratch d;
             inputs_with_other_spelling(d, s);
             make_link(d, o.name, target, symbolic);
-            const Result r = made_up ? run(d, {{"SHIM_FRESH_INODES=1"}, true}) : run(d);
+            const Result r = made_up ? run(d, shimmed({"SHIM_FRESH_INODES=1"})) : run(d);
             EXPECT_EQ(r.status, 0) << row;
             EXPECT_EQ(r.err, "") << row;
             expect_complete(d, row);
@@ -347,7 +264,7 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
       d.all_inputs();
       row.arrange(d);
       const std::set<std::string> before = d.listing();
-      const Result r = run(d, {env, !env.empty()});
+      const Result r = run(d, env.empty() ? Launch{} : shimmed(env));
       EXPECT_EQ(r.status, 1) << what;
       EXPECT_EQ(r.err, row.err) << what;
       std::string out = first_lines(row.out_lines);
@@ -404,7 +321,7 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
     d.remove("setup.exe");
     ASSERT_EQ(mkfifo((d.path() / "setup.exe").c_str(), 0600), 0);
-    Running running(d, {});
+    Running running(d.path(), {});
     const int writer = writer_once_read(d.path() / "setup.exe");
     if (writer < 0) running.kill();
     ASSERT_GE(writer, 0) << row.what << ": the run never opened setup.exe";
@@ -479,7 +396,7 @@ TEST(LinksTest, ADirectoryThatCannotBeReadWholeStillLosesNoInput) {
       Scratch d;
       d.all_inputs();
       row.arrange(d);
-      const Result r = run(d, {{env}, true});
+      const Result r = run(d, shimmed({env}));
       EXPECT_EQ(r.status, 0) << what;
       EXPECT_EQ(r.err, "") << what;
       expect_complete(d, what);
@@ -503,7 +420,7 @@ TEST(LinksTest, ADirectoryWithoutReadPermission) {
     row.arrange(d);
     give_to_nobody(d);
     ASSERT_EQ(chmod(d.path().c_str(), 0311), 0);
-    const Result r = run(d, {{}, false, true});
+    const Result r = run(d, as_nobody());
     ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
     EXPECT_EQ(r.status, 0) << row.what;
     EXPECT_EQ(r.err, "") << row.what;
@@ -540,7 +457,7 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
     }
     give_to_nobody(d);
     ASSERT_EQ(chmod(d.path().c_str(), row.directory_mode), 0);
-    const Result r = run(d, {{}, false, true});
+    const Result r = run(d, as_nobody());
     ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
     EXPECT_EQ(r.status, 1) << row.what;
     EXPECT_EQ(r.err, row.err) << row.what;
@@ -568,17 +485,17 @@ TEST(LinksTest, WritesThatFailOrFallShort) {
     int out_lines;
   };
   const Row rows[] = {
-      {"the disk fills under the VGA driver", {{"SHIM_FULL=VGAHIRES.DRV:20"}, true}, 1,
+      {"the disk fills under the VGA driver", shimmed({"SHIM_FULL=VGAHIRES.DRV:20"}), 1,
        "Could not write to VGAHIRES.DRV.\r\n", after_vga_job},
-      {"the disk fills under the setup program", {{"SHIM_FULL=vgasetup.exe:0"}, true}, 1,
+      {"the disk fills under the setup program", shimmed({"SHIM_FULL=vgasetup.exe:0"}), 1,
        "Could not write to VGASETUP.EXE.\r\n", after_all_jobs},
-      {"the disk fills under the last copy", {{"SHIM_FULL=vesa800.lgo:3"}, true}, 1,
+      {"the disk fills under the last copy", shimmed({"SHIM_FULL=vesa800.lgo:3"}), 1,
        "Could not write to vesa800.lgo.\r\n", after_all_jobs},
-      {"the close of the VESA driver fails", {{"SHIM_CLOSE_FAILS=VESA800.DRV"}, true}, 1,
+      {"the close of the VESA driver fails", shimmed({"SHIM_CLOSE_FAILS=VESA800.DRV"}), 1,
        "Could not write to VESA800.DRV.\r\n", after_driver_jobs},
-      {"the close of a copy fails", {{"SHIM_CLOSE_FAILS=vgahires.grb"}, true}, 1,
+      {"the close of a copy fails", shimmed({"SHIM_CLOSE_FAILS=vgahires.grb"}), 1,
        "Could not write to vgahires.grb.\r\n", after_all_jobs},
-      {"every write moves at most 7 bytes", {{"SHIM_WRITE_AT_MOST=7"}, true}, 0, "", after_all_jobs},
+      {"every write moves at most 7 bytes", shimmed({"SHIM_WRITE_AT_MOST=7"}), 0, "", after_all_jobs},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -620,7 +537,7 @@ TEST(LinksTest, TheDirectoryIsReadOncePerRun) {
   d.input("SETUP.EXE", "another spelling");
   d.put("Vesa800.Drv", "an old output");
   const std::string log = d.path().string() + ".log";
-  const Result r = run(d, {{"SHIM_LOG=" + log}, true});
+  const Result r = run(d, shimmed({"SHIM_LOG=" + log}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(log), "opendir\n");

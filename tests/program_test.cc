@@ -289,15 +289,12 @@ TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
   d.remove("setup.exe");
   const fs::path fifo = d.path() / "setup.exe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::vector<std::string> no_args;
-  const std::vector<char*> argv = command_line(no_args);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(d.path().c_str()) != 0) _exit(127);
-    for (int fd = 0; fd < 64; ++fd) close(fd);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
+  Launch how;
+  how.stdout_is = Stdout::closed;
+  how.stdin_closed = true;
+  how.stderr_closed = true;
+  Running running(d.path(), how);
+  const pid_t pid = running.pid();
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
   auto target = [&](int fd) {
     std::error_code ec;
@@ -322,11 +319,9 @@ TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
     EXPECT_EQ(write(writer, setup.in.data(), setup.in.size()), static_cast<ssize_t>(setup.in.size()));
     close(writer);
   } else {
-    kill(pid, SIGKILL);
+    running.kill();
   }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  EXPECT_EQ(WEXITSTATUS(wstatus), 1) << "standard output was closed";
+  EXPECT_EQ(running.wait().status, 1) << "standard output was closed";
   EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
   EXPECT_EQ(d.file("vesa800.lgo"), lgo);
 }
