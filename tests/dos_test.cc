@@ -23,6 +23,13 @@ bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// A word for sh -c: the source and build trees' paths may hold spaces.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -59,7 +66,7 @@ Result run_dos(const DosRun& run, std::string* next = nullptr) {
   for (const std::string& line : run.after) lines += " -c '" + line + "'";
   lines += " -c 'ECHO next > D:\\NEXT.TXT'";
   const std::string command = "cd " + t + " && HOME=" + t +
-                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " + DOSBOX_CONF +
+                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " + quoted(DOSBOX_CONF) +
                               " -c 'mount d " + t + "' -c '" + run.mount + "' -c '" + run.drive + ":'" + lines +
                               " -c exit >" + t + "/dosbox.log 2>&1";
   Result r;
@@ -116,7 +123,7 @@ TEST_F(DosTest, KitFloppyRunsTheSample) {
   sample(posix);
   sample(dos);
   const Result expected = posix.run();
-  const Result got = run_dos({"mount c " + dos.path().string(), "C", {"imgmount a " DOS_KIT_IMAGE " -t floppy"}, {},
+  const Result got = run_dos({"mount c " + dos.path().string(), "C", {"imgmount a \"" DOS_KIT_IMAGE "\" -t floppy"}, {},
                               "A:\\HIRESGEN"});
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);

@@ -60,23 +60,27 @@ const char* const command[] = {HIRESGEN_COMMAND};
 constexpr std::size_t emulator_words = sizeof command / sizeof command[0] - 1;
 const char* const program_file = command[emulator_words];
 
-// The program, copied where any user may run it: the build tree may be
-// private to the user who built it.
+// The program and the shim, copied where any user may run them: the build
+// tree may be private to the user who built it, and its path may hold a
+// space, at which LD_PRELOAD would split the shim's path.
 char program_dir[] = "/tmp/hiresgen-program-XXXXXX";
 
 void remove_program_dir() { fs::remove_all(program_dir); }
 
-const std::string& program_anyone_runs() {
-  static const std::string path = [] {
+const fs::path& copies_dir() {
+  static const fs::path dir = [] {
     if (mkdtemp(program_dir) == nullptr) std::abort();
     std::atexit(remove_program_dir);
-    const fs::path copy = fs::path(program_dir) / "hiresgen";
-    fs::copy_file(program_file, copy);
+    fs::copy_file(program_file, fs::path(program_dir) / "hiresgen");
+    fs::copy_file(GUARD_SHIM, fs::path(program_dir) / "guard_shim.so");
     fs::permissions(program_dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    return copy.string();
+    return fs::path(program_dir);
   }();
-  return path;
+  return dir;
 }
+
+std::string program_anyone_runs() { return (copies_dir() / "hiresgen").string(); }
+std::string shim_file() { return (copies_dir() / "guard_shim.so").string(); }
 
 constexpr uid_t nobody = 65534;
 
@@ -93,7 +97,7 @@ class Running {
     // Under an emulator the shim is the emulated program's, not the
     // emulator's own: qemu-user hands QEMU_SET_ENV's settings to it alone.
     if (how.shim)
-      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + GUARD_SHIM);
+      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + shim_file());
     pid_ = fork();
     if (pid_ != 0) return;
     const int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

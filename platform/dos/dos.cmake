@@ -17,15 +17,19 @@ set(HIRESGEN_COM_LIMIT 4096)
 set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
 
-# The probe compiles and links a program as the real one is made.
-set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -fno-pie -nostdlib -static -Wl,-T,${dos_dir}/com.ld")
+# The probe compiles and links a program as the real one is made. The
+# linker script's path goes in a list of its own, which CMake quotes: the
+# flags are one string, split at spaces, and the tree's path may have some.
+set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -fno-pie -nostdlib -static")
+set(CMAKE_REQUIRED_LINK_OPTIONS "-Wl,-T,${dos_dir}/com.ld")
 set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles([[
   extern "C" void _start() { bool c; asm volatile("clc" : "=@ccc"(c)); if (c) asm volatile("hlt"); }
 ]] HIRESGEN_CAN_TARGET_DOS)
 if(HIRESGEN_CAN_TARGET_DOS)
   # binutils before 2.39 knows no such option, and needs none.
-  check_linker_flag(CXX -Wl,--no-warn-rwx-segments HIRESGEN_LD_NO_RWX_WARNING)
+  # check_linker_flag sets the link options itself: the script comes along.
+  check_linker_flag(CXX "${CMAKE_REQUIRED_LINK_OPTIONS};-Wl,--no-warn-rwx-segments" HIRESGEN_LD_NO_RWX_WARNING)
   if(HIRESGEN_LD_NO_RWX_WARNING)
     list(APPEND dos_link_options -Wl,--no-warn-rwx-segments)
   endif()
@@ -41,6 +45,7 @@ if(HIRESGEN_CAN_TARGET_DOS)
   endif()
 endif()
 unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_QUIET)
 
 if(CMAKE_OBJCOPY)
@@ -86,6 +91,6 @@ if(HIRESGEN_DOS)
     COMMAND ${HIRESGEN_OBJCOPY} -O binary $<TARGET_FILE:hiresgen_dos> ${com}
     COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DLIMIT=${HIRESGEN_COM_LIMIT} -P ${dos_dir}/check_size.cmake
     DEPENDS hiresgen_dos ${dos_dir}/check_size.cmake
-    COMMENT "Writing build/hiresgen.com")
+    COMMENT "Writing build/hiresgen.com" VERBATIM)
   add_custom_target(hiresgen_com ALL DEPENDS ${com})
 endif()
