@@ -54,7 +54,10 @@ else()
   find_program(HIRESGEN_OBJCOPY objcopy)
 endif()
 
-if(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
+if(HIRESGEN_SANITIZE)
+  # The sanitizers' runtimes are the host's: a 16-bit program has none.
+  set(HIRESGEN_DOS OFF)
+elseif(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
   option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" ON)
 elseif(NOT DEFINED HIRESGEN_DOS)
   # Left out of the cache, so that each configure says again what is
@@ -68,9 +71,16 @@ elseif(NOT DEFINED HIRESGEN_DOS)
 endif()
 
 if(HIRESGEN_DOS)
+  # main keeps its plain name, as the start-up calls it; clang would
+  # otherwise mangle it in freestanding code. An object library of its own
+  # takes the option to main.cc alone, in its place on the link line.
+  add_library(hiresgen_dos_main OBJECT run/main.cc)
+  target_include_directories(hiresgen_dos_main PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(hiresgen_dos_main PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS}
+                                                   $<$<CXX_COMPILER_ID:Clang>:-fhosted>)
   add_executable(hiresgen_dos
     ${HIRESGEN_CORE_SOURCES}
-    run/main.cc
+    $<TARGET_OBJECTS:hiresgen_dos_main>
     platform/dos/start.cc
     platform/dos/dos.cc
     platform/dos/memory.cc)
