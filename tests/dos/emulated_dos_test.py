@@ -30,7 +30,7 @@ def groups():
     """Every class of this file that derives, here, from unittest.TestCase,
     read from the source, so that nothing below has to run."""
     cases, found = {"unittest.TestCase", "TestCase"}, []
-    for node in ast.parse(pathlib.Path(__file__).read_text()).body:
+    for node in ast.parse(pathlib.Path(__file__).read_text(encoding="utf-8")).body:
         if isinstance(node, ast.ClassDef) and any(ast.unparse(b) in cases for b in node.bases):
             cases.add(node.name)
             found.append(node.name)
