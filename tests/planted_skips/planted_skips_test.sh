@@ -4,6 +4,8 @@
 # record, HIRESGEN_REQUIRE_ALL=1 in the environment. Each planted skip must
 # fail the run and be named; each test that runs must pass; and without
 # the switch the whole project passes, so it is the switch that fails them.
+# Python is left free to write byte-code, so that only the tests' own -B
+# keeps it from the scripts' directory.
 #
 #   planted_skips_test.sh CMAKE CTEST GENERATOR MAKE_PROGRAM CXX PYTHON EMULATED_DOS_TEST
 set -u
@@ -24,7 +26,8 @@ fi
 
 # judged NAME: ctest runs the one test NAME under the switch; its output is in $work/out.
 judged() {
-  (cd "$work/build" && HIRESGEN_REQUIRE_ALL=1 "$ctest" -R "^$1\$" --output-junit test-record.xml) >"$work/out" 2>&1
+  (cd "$work/build" && env -u PYTHONDONTWRITEBYTECODE HIRESGEN_REQUIRE_ALL=1 \
+     "$ctest" -R "^$1\$" --output-junit test-record.xml) >"$work/out" 2>&1
 }
 
 for name in Planted.Skips Planted.IsDisabled exit_77 emulated_dos.Mixed_Case; do
@@ -46,6 +49,6 @@ done
   fail "a group --list misses went unremarked"
 grep -q "does not name Hidden" "$work/out" || { fail "the unlisted group is not named:"; cat "$work/out" >&2; }
 
-[ -z "$(find "$here" "$(dirname "$script")" -name __pycache__)" ] || fail "Python wrote byte-code into the source tree"
+[ -z "$(find "$work/build" -name __pycache__)" ] || fail "Python wrote byte-code beside the scripts it ran"
 [ $status = 0 ] && echo "each planted skip fails the run under HIRESGEN_REQUIRE_ALL=1"
 exit $status
