@@ -30,24 +30,24 @@ judged() {
      "$ctest" -R "^$1\$" --output-junit test-record.xml) >"$work/out" 2>&1
 }
 
-for name in Planted.Skips Planted.IsDisabled exit_77 emulated_dos.Mixed_Case; do
+for name in Planted.Skips Planted.IsDisabled exit_77 emulated_dos.Planted_Skips; do
   if judged "$name"; then
     fail "$name passed under HIRESGEN_REQUIRE_ALL=1:"; cat "$work/out" >&2
   elif ! grep -q "these did not:" "$work/out" || ! grep -q "^ *$name (" "$work/out"; then
     fail "$name failed, but not as a test that did not run:"; cat "$work/out" >&2
   fi
 done
-for name in Planted.Runs emulated_dos.Fat12Disks; do
+for name in Planted.Runs emulated_dos.Planted2Runs; do
   judged "$name" && grep -q "all 1 tests ran" "$work/out" || { fail "$name did not run and pass:"; cat "$work/out" >&2; }
 done
 
-(cd "$work/build" && env -u HIRESGEN_REQUIRE_ALL "$ctest") >"$work/out" 2>&1 ||
+(cd "$work/build" && env -u HIRESGEN_REQUIRE_ALL "$ctest" -R '^(Planted|exit_77|emulated_dos[.]Planted)') >"$work/out" 2>&1 ||
   { fail "without the switch, the planted skips fail:"; cat "$work/out" >&2; }
 
 # A group that --list cannot see would never be registered: every group's run says so.
-"$python" -B "$work/build/hidden_group_test.py" Fat12Disks >"$work/out" 2>&1 &&
+env -u PYTHONDONTWRITEBYTECODE "$python" -B "$work/build/hidden_group_test.py" Planted2Runs >"$work/out" 2>&1 &&
   fail "a group --list misses went unremarked"
-grep -q "does not name Hidden" "$work/out" || { fail "the unlisted group is not named:"; cat "$work/out" >&2; }
+grep -q "does not name PlantedHidden" "$work/out" || { fail "the unlisted group is not named:"; cat "$work/out" >&2; }
 
 [ -z "$(find "$work/build" -name __pycache__)" ] || fail "Python wrote byte-code beside the scripts it ran"
 [ $status = 0 ] && echo "each planted skip fails the run under HIRESGEN_REQUIRE_ALL=1"
