@@ -2,7 +2,7 @@
 # and writes DIR/SHA256SUMS for `sha256sum -c SHA256SUMS`.
 #
 #   cmake -DLIST=... -DDIR=... -P assemble.cmake
-file(STRINGS ${LIST} artefacts)
+file(STRINGS ${LIST} artefacts ENCODING UTF-8)  # the paths may hold non-ASCII letters
 file(REMOVE_RECURSE ${DIR})
 file(MAKE_DIRECTORY ${DIR})
 set(names)

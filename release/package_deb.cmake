@@ -5,7 +5,7 @@
 #
 #   cmake -DBUILD=... -DOUT=... -DEPOCH=... -P package_deb.cmake
 set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})  # cpack dates every member by it
-set(ENV{LC_ALL} C)
+set(ENV{LC_ALL} C.UTF-8)  # cpack's libarchive reads no non-ASCII path under plain C
 set(ENV{TZ} UTC0)
 
 file(REMOVE_RECURSE ${OUT})

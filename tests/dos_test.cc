@@ -32,6 +32,13 @@ bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// A word for sh -c: the source and build trees' paths may hold spaces.
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -127,7 +134,7 @@ TEST_P(DosAgreesTest, SameFilesOutputAndStatus) {
   if (GetParam().from_kit) {
     NEED_TOOL(fs::exists(DOS_KIT_IMAGE), DOS_KIT_IMAGE " was not made (no mtools or dosfstools)");
     // The kit's floppy as drive A:, the directory as C:, and C:\> A:\HIRESGEN.
-    run.before = {"imgmount a " DOS_KIT_IMAGE " -t floppy"};
+    run.before = {"imgmount a \"" DOS_KIT_IMAGE "\" -t floppy"};
     run.program = "A:\\HIRESGEN";
   }
   Scratch posix, dos;
@@ -552,8 +559,8 @@ class Tmpfs {
 Result run_posix_in(const fs::path& dir) {
   Scratch elsewhere;  // holds the files of the program's standard streams
   const std::string out = (elsewhere.path() / "out").string();
-  std::string command = "cd " + dir.string() + " &&";
-  for (const char* word : {HIRESGEN_COMMAND}) command += std::string(" ") + word;
+  std::string command = "cd " + quoted(dir.string()) + " &&";
+  for (const char* word : {HIRESGEN_COMMAND}) command += " " + quoted(word);
   Result r;
   const int status = std::system((command + " >" + out + " 2>/dev/null").c_str());
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -109,20 +109,24 @@ inline const char* const program_file = command[emulator_words];
 
 constexpr uid_t nobody = 65534;
 
-// The program, copied where any user may run it: the build tree may be
-// private to the user who built it.
-inline const std::string& program_anyone_runs() {
+// The program and the shim, copied where any user may run them: the build
+// tree may be private to the user who built it, and its path may hold a
+// space, at which LD_PRELOAD would split the shim's path.
+inline const fs::path& copies_dir() {
   static char dir[] = "/tmp/hiresgen-program-XXXXXX";
-  static const std::string path = [] {
+  static const fs::path path = [] {
     if (mkdtemp(dir) == nullptr) std::abort();
     std::atexit([] { fs::remove_all(dir); });
-    const fs::path copy = fs::path(dir) / "hiresgen";
-    fs::copy_file(program_file, copy);
+    fs::copy_file(program_file, fs::path(dir) / "hiresgen");
+    fs::copy_file(PROGRAM_SHIM, fs::path(dir) / "program_shim.so");
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-    return copy.string();
+    return fs::path(dir);
   }();
   return path;
 }
+
+inline std::string program_anyone_runs() { return (copies_dir() / "hiresgen").string(); }
+inline std::string shim_file() { return (copies_dir() / "program_shim.so").string(); }
 
 // How the program is started. Standard output is as stdout_is says: a file
 // of its own, the file of standard error (both come back in out, in the
@@ -153,7 +157,7 @@ class Running {
     // Under an emulator the shim is the emulated program's, not the
     // emulator's own: qemu-user hands QEMU_SET_ENV's settings to it alone.
     if (how.shim)
-      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + PROGRAM_SHIM);
+      env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + shim_file());
     const std::string out_to = how.stdout_into.empty() ? out_path_ : (dir / how.stdout_into).string();
     int pipe_ends[2] = {-1, -1};
     if (how.stdout_is == Stdout::broken_pipe || how.stdout_is == Stdout::broken_pipe_default) {

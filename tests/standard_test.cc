@@ -1,5 +1,7 @@
 // The build is compiled as the C++ standard that its configure line asked
-// for with -DCMAKE_CXX_STANDARD, or C++17 when it asked for none.
+// for with -DCMAKE_CXX_STANDARD, or C++17 when it asked for none. A plain
+// set() of the standard in CMakeLists.txt would hide the one asked for, and
+// the s390x build, which asks for C++20, would quietly be C++17 again.
 #include <gtest/gtest.h>
 
 namespace {

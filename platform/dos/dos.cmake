@@ -17,15 +17,19 @@ set(HIRESGEN_COM_LIMIT 5120)
 set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
 
-# The probe compiles and links a program as the real one is made.
-set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -fno-pie -nostdlib -static -Wl,-T,${dos_dir}/com.ld")
+# The probe compiles and links a program as the real one is made. The
+# linker script's path goes in a list of its own, which CMake quotes: the
+# flags are one string, split at spaces, and the tree's path may have some.
+set(CMAKE_REQUIRED_FLAGS "-m16 -march=i386 -ffreestanding -fno-pie -nostdlib -static")
+set(CMAKE_REQUIRED_LINK_OPTIONS "-Wl,-T,${dos_dir}/com.ld")
 set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles([[
   extern "C" void _start() { bool c; asm volatile("clc" : "=@ccc"(c)); if (c) asm volatile("hlt"); }
 ]] HIRESGEN_CAN_TARGET_DOS)
 if(HIRESGEN_CAN_TARGET_DOS)
   # binutils before 2.39 knows no such option, and needs none.
-  check_linker_flag(CXX -Wl,--no-warn-rwx-segments HIRESGEN_LD_NO_RWX_WARNING)
+  # check_linker_flag sets the link options itself: the script comes along.
+  check_linker_flag(CXX "${CMAKE_REQUIRED_LINK_OPTIONS};-Wl,--no-warn-rwx-segments" HIRESGEN_LD_NO_RWX_WARNING)
   if(HIRESGEN_LD_NO_RWX_WARNING)
     list(APPEND dos_link_options -Wl,--no-warn-rwx-segments)
   endif()
@@ -41,6 +45,7 @@ if(HIRESGEN_CAN_TARGET_DOS)
   endif()
 endif()
 unset(CMAKE_REQUIRED_FLAGS)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_QUIET)
 
 if(CMAKE_OBJCOPY)
@@ -49,7 +54,10 @@ else()
   find_program(HIRESGEN_OBJCOPY objcopy)
 endif()
 
-if(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
+if(HIRESGEN_SANITIZE)
+  # The sanitizers' runtimes are the host's: a 16-bit program has none.
+  set(HIRESGEN_DOS OFF)
+elseif(HIRESGEN_CAN_TARGET_DOS AND HIRESGEN_OBJCOPY)
   option(HIRESGEN_DOS "Build the DOS program build/hiresgen.com" ON)
 elseif(NOT DEFINED HIRESGEN_DOS)
   # Left out of the cache, so that each configure says again what is
@@ -63,9 +71,16 @@ elseif(NOT DEFINED HIRESGEN_DOS)
 endif()
 
 if(HIRESGEN_DOS)
+  # main keeps its plain name, as the start-up calls it; clang would
+  # otherwise mangle it in freestanding code. An object library of its own
+  # takes the option to main.cc alone, in its place on the link line.
+  add_library(hiresgen_dos_main OBJECT run/main.cc)
+  target_include_directories(hiresgen_dos_main PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(hiresgen_dos_main PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS}
+                                                   $<$<CXX_COMPILER_ID:Clang>:-fhosted>)
   add_executable(hiresgen_dos
     ${HIRESGEN_CORE_SOURCES}
-    run/main.cc
+    $<TARGET_OBJECTS:hiresgen_dos_main>
     platform/dos/start.cc
     platform/dos/dos.cc
     platform/dos/memory.cc)
@@ -86,6 +101,6 @@ if(HIRESGEN_DOS)
     COMMAND ${HIRESGEN_OBJCOPY} -O binary $<TARGET_FILE:hiresgen_dos> ${com}
     COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DLIMIT=${HIRESGEN_COM_LIMIT} -P ${dos_dir}/check_size.cmake
     DEPENDS hiresgen_dos ${dos_dir}/check_size.cmake
-    COMMENT "Writing build/hiresgen.com")
+    COMMENT "Writing build/hiresgen.com" VERBATIM)
   add_custom_target(hiresgen_com ALL DEPENDS ${com})
 endif()

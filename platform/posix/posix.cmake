@@ -9,12 +9,11 @@ target_compile_options(hiresgen_posix PRIVATE -fno-exceptions -fno-rtti)
 # the name matching would find nothing.
 target_compile_definitions(hiresgen_posix PRIVATE _FILE_OFFSET_BITS=64)
 
-# main keeps its plain name, as the C start-up and the DOS one call it; clang
-# would otherwise mangle it in freestanding code.
-set_source_files_properties(run/main.cc PROPERTIES COMPILE_OPTIONS $<$<CXX_COMPILER_ID:Clang>:-fhosted>)
-
 add_executable(hiresgen run/main.cc)
-target_compile_options(hiresgen PRIVATE ${HIRESGEN_FREESTANDING})
+# main keeps its plain name, as the C start-up calls it; clang would
+# otherwise mangle it in freestanding code. main.cc is this target's only
+# source, so the option reaches nothing else.
+target_compile_options(hiresgen PRIVATE ${HIRESGEN_FREESTANDING} $<$<CXX_COMPILER_ID:Clang>:-fhosted>)
 target_link_libraries(hiresgen PRIVATE hiresgen_core hiresgen_posix)
 # Nothing of the C++ runtime is used: only the C library is loaded at start.
 # -z now resolves every relocation at start, so that RELRO covers them all.

@@ -12,11 +12,14 @@ complete run. Then the refusals: an 8086, an 80286 and too little
 memory. Last, the instructions of a full run are counted.
 
 Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and SAMPLE_DIR set,
-one group (a class below) per test: "emulated_dos_test.py Links". Where
+one group (a class below) per test: "emulated_dos_test.py Links";
+"emulated_dos_test.py --list" names every group, one a line, for CTest to
+register, and needs neither the environment nor Unicorn. Where
 Unicorn is missing or does not import, it says which and exits 77, which
 CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
 """
 
+import ast
 import importlib.util
 import os
 import pathlib
@@ -26,6 +29,22 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+
+def groups():
+    """Every class of this file that derives, here, from unittest.TestCase,
+    read from the source, so that nothing below has to run."""
+    cases, found = {"unittest.TestCase", "TestCase"}, []
+    for node in ast.parse(pathlib.Path(__file__).read_text(encoding="utf-8")).body:
+        if isinstance(node, ast.ClassDef) and any(ast.unparse(b) in cases for b in node.bases):
+            cases.add(node.name)
+            found.append(node.name)
+    return found
+
+
+if sys.argv[1:] == ["--list"]:
+    print("\n".join(groups()))
+    sys.exit(0)
 
 
 def cannot_run(reason):
@@ -324,4 +343,11 @@ class Budget(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    # A group that --list misses would never be registered, so never run.
+    unlisted = sorted({name for name, value in list(globals().items())
+                       if isinstance(value, type) and issubclass(value, unittest.TestCase)
+                       and value is not unittest.TestCase} - set(groups()))
+    if unlisted:
+        print(f"--list does not name {', '.join(unlisted)}: CTest would not run them")
+        sys.exit(1)
     unittest.main(verbosity=2)
