@@ -2,7 +2,7 @@
 # source tree's README IN: a shipped README may link only to what is shipped,
 # and none of the source tree is, so each link becomes its text (a link to a
 # file of the tree, "`file` in the source tree") and a picture is left out;
-# the file names' VERSION is the release's.
+# the word VERSION, where file names hold it, is the release's number.
 #
 #   cmake -DIN=README.md -DOUT=... -DVERSION=... -P users_readme.cmake
 file(READ ${IN} text)
@@ -19,5 +19,5 @@ foreach(link IN LISTS links)
   endif()
   string(REPLACE "${link}" "${plain}" text "${text}")
 endforeach()
-string(REGEX REPLACE "([-_])VERSION([-_])" "\\1${VERSION}\\2" text "${text}")
+string(REGEX REPLACE "([-_`])VERSION([-_`])" "\\1${VERSION}\\2" text "${text}")
 file(WRITE ${OUT} "${text}")
