@@ -111,3 +111,8 @@ add_test(NAME release_dos_kit
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/dos_kit_test.sh
                  ${release_dir}/hiresgen-${PROJECT_VERSION}-dos ${com})
 set_tests_properties(release_dos_kit PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME release_freedos_package
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/freedos_test.sh
+                 ${release_dir}/hiresgen-${PROJECT_VERSION}-freedos.zip ${com} ${PROJECT_VERSION} ${HIRESGEN_DATE}
+                 $<TARGET_FILE:hiresgen> ${PROJECT_BINARY_DIR}/sample ${PROJECT_SOURCE_DIR}/tests/dos/dosbox.conf)
+set_tests_properties(release_freedos_package PROPERTIES SKIP_RETURN_CODE 77)
