@@ -102,10 +102,11 @@ foreach(arch IN LISTS cross_architectures)
 endforeach()
 
 # The release's own checks, for the release workflow's test step.
+string(REPLACE ";" " " architecture_words "${architectures}")
 enable_testing()
 add_test(NAME release_artefacts
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/release_test.sh ${release_dir} ${PROJECT_VERSION}
-                 ${HIRESGEN_EPOCH} $<TARGET_FILE:hiresgen> ${PROJECT_BINARY_DIR}/sample "${architectures}")
+                 ${HIRESGEN_EPOCH} $<TARGET_FILE:hiresgen> ${PROJECT_BINARY_DIR}/sample "${architecture_words}")
 set_tests_properties(release_artefacts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 add_test(NAME release_dos_kit
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/dos_kit_test.sh

@@ -40,7 +40,7 @@ machine() { case $1 in amd64) echo "Advanced Micro Devices X86-64";; arm64) echo
 loader() { case $1 in amd64) echo /lib64/ld-linux-x86-64.so.2;; arm64) echo /lib/ld-linux-aarch64.so.1;;
                       armhf) echo /lib/ld-linux-armhf.so.3;; i386) echo /lib/ld-linux.so.2;;
                       *) fail "no program loader is known for the architecture $1";; esac; }
-emulator() { case $1 in amd64) ;; arm64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu";;
+emulator() { case $1 in amd64|static) ;; arm64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu";;
                         armhf) echo "qemu-arm -L /usr/arm-linux-gnueabihf";; i386) echo "qemu-i386 -L /usr/i686-linux-gnu";;
                         *) fail "no emulator is known for the architecture $1";; esac; }
 for arch in $archs; do machine "$arch" >/dev/null; loader "$arch" >/dev/null; emulator "$arch" >/dev/null; done
