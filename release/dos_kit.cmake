@@ -1,9 +1,12 @@
-# Writes the DOS kit, KIT.zip and KIT.img, from COM and TXT through the
-# directory STAGE. The bytes depend on nothing but the two files and EPOCH,
-# the release time, which every file is dated, in UTC; modes are fixed
-# whatever the umask.
+# Writes the DOS kit, KIT.zip and KIT.img, from COM and TXT, and the FreeDOS
+# package FREEDOS (a zip in the layout that FreeDOS's package tools install:
+# the LSM record, the program, its manual and LICENSE), through the
+# directory STAGE. The bytes depend on nothing but the files and EPOCH, the
+# release time, which every file is dated, in UTC; modes are fixed whatever
+# the umask.
 #
-#   cmake -DCOM=... -DTXT=... -DSTAGE=... -DKIT=... -DEPOCH=... [-DZIP=zip]
+#   cmake -DCOM=... -DTXT=... -DSTAGE=... -DKIT=... -DEPOCH=...
+#         -DFREEDOS=... -DLSM=... -DLICENSE=... [-DZIP=zip]
 #         [-DMKFS_FAT=mkfs.fat -DMCOPY=mcopy] -P dos_kit.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/release_time.cmake)
 release_stamp(stamp)
@@ -13,34 +16,61 @@ set(ENV{TZ} UTC0)
 set(ENV{LC_ALL} C)
 set(ENV{MTOOLS_SKIP_CHECK} 1)
 
-function(run)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${STAGE} RESULT_VARIABLE failed)
+function(run dir)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed)
   if(failed)
     string(REPLACE ";" " " line "${ARGN}")
     message(FATAL_ERROR "dos kit: '${line}' failed: ${failed}")
   endif()
 endfunction()
 
+# zip_up(ZIP DIR ENTRY...): ZIP holds DIR's ENTRYs in that order, nothing else.
+function(zip_up zip dir)
+  file(REMOVE ${zip})
+  if(ZIP)
+    # -X leaves out the Unix extra fields: owner, and times beside the DOS one.
+    run(${dir} ${ZIP} -X -9 -q ${zip} ${ARGN})
+  else()
+    # libarchive's zip also records the builder's user id.
+    string(TIMESTAMP when "%Y-%m-%d %H:%M:%S" UTC)
+    run(${dir} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip --mtime=${when} ${ARGN})
+  endif()
+endfunction()
+
+set(r OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+set(x OWNER_EXECUTE GROUP_EXECUTE WORLD_EXECUTE)
 file(REMOVE_RECURSE ${STAGE})
-file(MAKE_DIRECTORY ${STAGE})
-file(COPY_FILE ${COM} ${STAGE}/HIRESGEN.COM)
-file(COPY_FILE ${TXT} ${STAGE}/HIRESGEN.TXT)
+
+set(kit_dir ${STAGE}/kit)
+file(MAKE_DIRECTORY ${kit_dir})
+file(COPY_FILE ${COM} ${kit_dir}/HIRESGEN.COM)
+file(COPY_FILE ${TXT} ${kit_dir}/HIRESGEN.TXT)
 set(files HIRESGEN.COM HIRESGEN.TXT)
-file(CHMOD ${STAGE}/HIRESGEN.COM ${STAGE}/HIRESGEN.TXT PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-run(touch -t ${stamp} ${files})
+file(CHMOD ${kit_dir}/HIRESGEN.COM ${kit_dir}/HIRESGEN.TXT PERMISSIONS ${r})
+run(${kit_dir} touch -t ${stamp} ${files})
+zip_up(${KIT}.zip ${kit_dir} ${files})
 
-file(REMOVE ${KIT}.zip ${KIT}.img)
-if(ZIP)
-  # -X leaves out the Unix extra fields: owner, and times beside the DOS one.
-  run(${ZIP} -X -9 -q ${KIT}.zip ${files})
-else()
-  # libarchive's zip also records the builder's user id.
-  string(TIMESTAMP when "%Y-%m-%d %H:%M:%S" UTC)
-  run(${CMAKE_COMMAND} -E tar cf ${KIT}.zip --format=zip --mtime=${when} ${files})
-endif()
-
+file(REMOVE ${KIT}.img)
 if(MKFS_FAT AND MCOPY)
   # --invariant: a fixed label time; -i: the volume serial number "HRGS".
-  run(${MKFS_FAT} --invariant -C -n HIRESGEN -i 48524753 ${KIT}.img 360)
-  run(${MCOPY} -m -i ${KIT}.img ${files} ::)
+  run(${kit_dir} ${MKFS_FAT} --invariant -C -n HIRESGEN -i 48524753 ${KIT}.img 360)
+  run(${kit_dir} ${MCOPY} -m -i ${KIT}.img ${files} ::)
 endif()
+
+# The FreeDOS package, its directories listed before what they hold.
+set(package_dir ${STAGE}/freedos)
+set(dirs APPINFO BIN DOC DOC/HIRESGEN)
+set(files APPINFO/HIRESGEN.LSM BIN/HIRESGEN.COM DOC/HIRESGEN/HIRESGEN.TXT DOC/HIRESGEN/LICENSE.TXT)
+foreach(dir IN LISTS dirs)
+  file(MAKE_DIRECTORY ${package_dir}/${dir})
+  file(CHMOD ${package_dir}/${dir} PERMISSIONS ${r} ${x})
+endforeach()
+file(COPY_FILE ${LSM} ${package_dir}/APPINFO/HIRESGEN.LSM)
+file(COPY_FILE ${COM} ${package_dir}/BIN/HIRESGEN.COM)
+file(COPY_FILE ${TXT} ${package_dir}/DOC/HIRESGEN/HIRESGEN.TXT)
+file(COPY_FILE ${LICENSE} ${package_dir}/DOC/HIRESGEN/LICENSE.TXT)
+list(TRANSFORM files PREPEND ${package_dir}/ OUTPUT_VARIABLE paths)
+file(CHMOD ${paths} PERMISSIONS ${r})
+run(${package_dir} touch -t ${stamp} ${dirs} ${files})
+zip_up(${FREEDOS} ${package_dir} APPINFO/ APPINFO/HIRESGEN.LSM BIN/ BIN/HIRESGEN.COM
+       DOC/ DOC/HIRESGEN/ DOC/HIRESGEN/HIRESGEN.TXT DOC/HIRESGEN/LICENSE.TXT)

@@ -2,29 +2,20 @@
 # rules (the same for /usr/local and the Debian package), the DOS kit and
 # the Debian package; with HIRESGEN_RELEASE, the whole release.
 include(GNUInstallDirs)
-include(${CMAKE_CURRENT_LIST_DIR}/release_time.cmake)
 
-# No program may hold the path the tree was checked out at.
-get_property(hiresgen_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
-foreach(target IN LISTS hiresgen_targets)
-  get_target_property(type ${target} TYPE)
-  if(NOT type STREQUAL "UTILITY")
-    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
-  endif()
-endforeach()
-
-set(HIRESGEN_DATE 2026-12-22)  # the release's date, as the man page shows it
-# Every file in the kit and the packages is dated the release day, or
-# SOURCE_DATE_EPOCH when the environment sets it as the tree is configured.
-release_epoch(HIRESGEN_EPOCH ${HIRESGEN_DATE})
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE HIRESGEN_LICENSE)
 string(STRIP "${HIRESGEN_LICENSE}" HIRESGEN_LICENSE)
 set(doc ${PROJECT_BINARY_DIR}/doc)
 set(HIRESGEN_DATADIR ${CMAKE_INSTALL_FULL_DATADIR}/hiresgen)  # as the man page names it
+set(HIRESGEN_INSTALLED_UNDER "")
 configure_file(doc/hiresgen.1.in ${doc}/hiresgen.1 @ONLY)
 # The DOS manual is DOS text: CR LF line ends, the licence's lines too.
 configure_file(doc/HIRESGEN.TXT.in ${doc}/HIRESGEN.TXT.lf @ONLY)
 file(GENERATE OUTPUT ${doc}/HIRESGEN.TXT INPUT ${doc}/HIRESGEN.TXT.lf NEWLINE_STYLE CRLF)
+# The FreeDOS package's record and licence, DOS text too.
+configure_file(release/HIRESGEN.LSM.in ${doc}/HIRESGEN.LSM.lf @ONLY)
+file(GENERATE OUTPUT ${doc}/HIRESGEN.LSM INPUT ${doc}/HIRESGEN.LSM.lf NEWLINE_STYLE CRLF)
+file(GENERATE OUTPUT ${doc}/LICENSE.TXT INPUT ${PROJECT_SOURCE_DIR}/LICENSE NEWLINE_STYLE CRLF)
 
 # Debian wants the man page and changelog compressed, without a time stamp.
 find_program(HIRESGEN_GZIP gzip REQUIRED)
@@ -34,12 +25,21 @@ add_custom_command(
   COMMAND ${HIRESGEN_GZIP} -9nc ${PROJECT_SOURCE_DIR}/doc/changelog > ${doc}/changelog.gz
   DEPENDS ${doc}/hiresgen.1 ${PROJECT_SOURCE_DIR}/doc/changelog
   COMMENT "Compressing the man page and the changelog")
-add_custom_target(docs ALL DEPENDS ${doc}/hiresgen.1.gz ${doc}/changelog.gz)
+add_custom_command(
+  OUTPUT ${doc}/README.md
+  COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/README.md -DOUT=${doc}/README.md
+          -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_LIST_DIR}/users_readme.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/users_readme.cmake
+  COMMENT "Writing the users' README, which links to nothing unshipped")
+add_custom_target(docs ALL DEPENDS ${doc}/hiresgen.1.gz ${doc}/changelog.gz ${doc}/README.md)
 
 install(TARGETS hiresgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A tree to unpack under any prefix, as the tarball is: the man page cannot
+# know the prefix, so it names the installed files under PREFIX.
+option(HIRESGEN_RELOCATABLE "The install is a tree to unpack anywhere: the man page names its files under PREFIX" OFF)
 configure_file(release/install_man_page.cmake.in ${doc}/install_man_page.cmake @ONLY)
 install(SCRIPT ${doc}/install_man_page.cmake)
-install(FILES doc/copyright ${doc}/changelog.gz README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES doc/copyright ${doc}/changelog.gz ${doc}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # A build that cannot make the DOS program, or must not make its own, as
 # the release's cross builds, installs one made elsewhere.
 set(HIRESGEN_DOS_PROGRAM "" CACHE FILEPATH "hiresgen.com built elsewhere, to install when HIRESGEN_DOS is OFF")
@@ -55,13 +55,15 @@ if(dos_program)
 endif()
 
 # build/dist/hiresgen-VERSION-dos.zip and .img: HIRESGEN.COM and HIRESGEN.TXT,
-# the image a 360 KB FAT12 floppy labelled HIRESGEN.
+# the image a 360 KB FAT12 floppy labelled HIRESGEN; and
+# build/dist/hiresgen-VERSION-freedos.zip, the FreeDOS package.
 if(HIRESGEN_DOS)
   find_program(HIRESGEN_ZIP zip)
   find_program(HIRESGEN_MKFS_FAT mkfs.fat PATHS /usr/sbin /sbin)
   find_program(HIRESGEN_MCOPY mcopy)
   set(kit ${PROJECT_BINARY_DIR}/dist/hiresgen-${PROJECT_VERSION}-dos)
-  set(kit_outputs ${kit}.zip)
+  set(freedos ${PROJECT_BINARY_DIR}/dist/hiresgen-${PROJECT_VERSION}-freedos.zip)
+  set(kit_outputs ${kit}.zip ${freedos})
   set(kit_tools)
   if(HIRESGEN_ZIP)
     list(APPEND kit_tools -DZIP=${HIRESGEN_ZIP})
@@ -79,8 +81,9 @@ if(HIRESGEN_DOS)
     OUTPUT ${kit_outputs}
     COMMAND ${CMAKE_COMMAND} -DCOM=${PROJECT_BINARY_DIR}/hiresgen.com -DTXT=${doc}/HIRESGEN.TXT
             -DSTAGE=${PROJECT_BINARY_DIR}/dist/stage -DKIT=${kit} -DEPOCH=${HIRESGEN_EPOCH} ${kit_tools}
+            -DFREEDOS=${freedos} -DLSM=${doc}/HIRESGEN.LSM -DLICENSE=${doc}/LICENSE.TXT
             -P ${CMAKE_CURRENT_LIST_DIR}/dos_kit.cmake
-    DEPENDS hiresgen_com ${PROJECT_BINARY_DIR}/hiresgen.com ${doc}/HIRESGEN.TXT
+    DEPENDS hiresgen_com ${PROJECT_BINARY_DIR}/hiresgen.com ${doc}/HIRESGEN.TXT ${doc}/HIRESGEN.LSM ${doc}/LICENSE.TXT
             ${CMAKE_CURRENT_LIST_DIR}/dos_kit.cmake ${CMAKE_CURRENT_LIST_DIR}/release_time.cmake
     COMMENT "Writing the DOS kit into build/dist")
   add_custom_target(dos-kit DEPENDS ${kit_outputs})

@@ -6,7 +6,11 @@
 # toolchain, in a directory of the build tree. Every package carries this
 # tree's DOS program, the same bytes.
 set(release_dir ${PROJECT_BINARY_DIR}/release)
-set(cross_architectures arm64 armhf i386)
+# The Debian architectures of the release's packages, the one list of them:
+# amd64 is this host's, each other one a cross build with its toolchain file.
+set(architectures amd64 arm64 armhf i386)
+set(cross_architectures ${architectures})
+list(REMOVE_ITEM cross_architectures amd64)
 set(static_name hiresgen-${PROJECT_VERSION}-linux-x86_64)
 
 if(NOT HIRESGEN_DOS)
@@ -69,20 +73,23 @@ foreach(arch IN LISTS cross_architectures)
   list(APPEND artefacts ${part}/package/hiresgen_${PROJECT_VERSION}_${arch}.deb)
 endforeach()
 
+# The tarball is the static program's install, the same install rules as
+# the packages', as a tree to unpack under any prefix.
 check_part_compiler(${release_scripts}/musl-x86_64.cmake)
 set(part ${PROJECT_BINARY_DIR}/linux-x86_64)
 add_custom_target(release-linux-x86_64
   COMMAND ${part_configure} -B ${part}/build --toolchain ${release_scripts}/musl-x86_64.cmake
-  COMMAND ${CMAKE_COMMAND} --build ${part}/build --target hiresgen --parallel 2
-  COMMAND ${CMAKE_COMMAND} -DPROGRAM=${part}/build/hiresgen -DSTRIP=${CMAKE_STRIP} -DTAR=${HIRESGEN_TAR}
-          -DMAN=${doc}/hiresgen.1 -DREADME=${PROJECT_SOURCE_DIR}/README.md -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+          -DHIRESGEN_DOS_PROGRAM=${com} -DHIRESGEN_RELOCATABLE=ON
+  COMMAND ${CMAKE_COMMAND} --build ${part}/build --target hiresgen docs --parallel 2
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${part}/build -DTAR=${HIRESGEN_TAR} -DGZIP=${HIRESGEN_GZIP}
           -DNAME=${static_name} -DOUT=${part}/tarball -DEPOCH=${HIRESGEN_EPOCH}
           -P ${release_scripts}/tarball.cmake
   JOB_POOL release_parts
   COMMENT "Building the static program with musl" VERBATIM)
+add_dependencies(release-linux-x86_64 hiresgen_com)
 list(APPEND artefacts ${part}/tarball/${static_name}.tar.gz)
 
-list(APPEND artefacts ${kit}.zip ${kit}.img)
+list(APPEND artefacts ${kit}.zip ${kit}.img ${freedos})
 string(REPLACE ";" "\n" artefact_lines "${artefacts}")
 file(WRITE ${PROJECT_BINARY_DIR}/release-artefacts.txt "${artefact_lines}\n")
 add_custom_target(release
@@ -95,12 +102,18 @@ foreach(arch IN LISTS cross_architectures)
 endforeach()
 
 # The release's own checks, for the release workflow's test step.
+string(REPLACE ";" " " architecture_words "${architectures}")
 enable_testing()
 add_test(NAME release_artefacts
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/release_test.sh ${release_dir} ${PROJECT_VERSION}
-                 ${HIRESGEN_EPOCH} $<TARGET_FILE:hiresgen> ${PROJECT_BINARY_DIR}/sample)
+                 ${HIRESGEN_EPOCH} $<TARGET_FILE:hiresgen> ${PROJECT_BINARY_DIR}/sample "${architecture_words}")
 set_tests_properties(release_artefacts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 add_test(NAME release_dos_kit
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/dos_kit_test.sh
                  ${release_dir}/hiresgen-${PROJECT_VERSION}-dos ${com})
 set_tests_properties(release_dos_kit PROPERTIES SKIP_RETURN_CODE 77)
+add_test(NAME release_freedos_package
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/release/freedos_test.sh
+                 ${release_dir}/hiresgen-${PROJECT_VERSION}-freedos.zip ${com} ${PROJECT_VERSION} ${HIRESGEN_DATE}
+                 $<TARGET_FILE:hiresgen> ${PROJECT_BINARY_DIR}/sample ${PROJECT_SOURCE_DIR}/tests/dos/dosbox.conf)
+set_tests_properties(release_freedos_package PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The installed man page names the directory where the DOS program and its
-# manual were installed, under the prefix of that install, and no other.
+# manual were installed, under the prefix of that install, and no other;
+# the install's manifest, which the README's removal line reads, names
+# every file it made.
 #
 #   man_page_prefix_test.sh BUILD_DIR
 set -eu
@@ -25,4 +27,8 @@ for prefix in /opt/x /usr; do
   named=$(gzip -dc "$page" | sed 's/\\%//g' | grep -oE '(^| )/[^ ]+' | sed 's/^ //; s#/hiresgen\.com$##; s#/HIRESGEN\.TXT$##' | sort -u)
   [ -n "$named" ] || fail "the page installed under $prefix names no directory"
   [ "$named" = "$dir" ] || fail "the page installed under $prefix names $(echo $named), not $dir"
+  # The manifest names the files without DESTDIR.
+  sed "s|^|$root|" "$build/install_manifest.txt" | xargs -d '\n' rm -f --
+  left=$(find "$root" ! -type d)
+  [ -z "$left" ] || fail "the manifest's removal under $prefix leaves $left"
 done

@@ -1,11 +1,14 @@
 #!/bin/sh
 # The man page: mandoc finds nothing to lint, and rendered, its literal
-# lines and messages read exactly as typed, with no space added.
+# lines and messages read exactly as typed, with no space added; its footer
+# holds the version and the release date.
 #
-#   man_page_test.sh MAN_PAGE
+#   man_page_test.sh MAN_PAGE VERSION DATE
 set -eu
 . "$(dirname "$0")/../need.sh"
 page=$1
+version=$2
+date=$3
 command -v mandoc >/dev/null || skip "mandoc is not installed: the man page is not checked"
 lint=$(mandoc -Tlint -W all "$page" 2>&1 || true)
 [ -z "$lint" ] || { echo "$lint" >&2; exit 1; }
@@ -23,7 +26,10 @@ rendered_as_written() {  # rendered_as_written RENDERER RENDERED
               "Could not write to standard output."; do
     printf "%s\n" "$lines" | grep -qxF "$line" || { echo "$1: not rendered as written: $line" >&2; exit 1; }
   done
-  printf "%s\n" "$rendered" | grep -q "1.0.0.*2026" || { echo "$1: no version and date in the footer" >&2; exit 1; }
+  pattern=$(printf "%s" "$version" | sed 's/\./\\./g')
+  footer=$(printf "%s\n" "$rendered" | grep -v '^$' | tail -n 1)
+  printf "%s\n" "$footer" | grep -Eq "^hiresgen $pattern +$date +HIRESGEN\(1\)\$" ||
+    { echo "$1: the footer is '$footer', not version $version and date $date" >&2; exit 1; }
 }
 rendered_as_written mandoc "$(MANWIDTH=80 mandoc -Tutf8 "$page" | col -bx)"
 command -v man >/dev/null || skip "man is not installed: the page is not checked as man renders it"

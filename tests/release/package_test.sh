@@ -1,15 +1,19 @@
 #!/bin/sh
 # The Debian package: cpack makes it from the build tree, it holds what it
-# should, lintian finds no error or warning, and the program taken out of it
-# makes of the sample what the built program makes.
+# should, its README links only to what it ships, lintian finds no error or
+# warning, and the program taken out of it makes of the sample what the
+# built program makes. Its scratch files, and every tool's, are in the build
+# tree and go when it ends.
 #
 #   package_test.sh BUILD_DIR VERSION
 set -eu
 . "$(dirname "$0")/../need.sh"
+. "$(dirname "$0")/shipped_readme.sh"
 build=$(cd "$1" && pwd)
 version=$2
-scratch=$(mktemp -d)
+scratch=$(mktemp -d "$build/package-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"  # lintian leaves a directory of its own in TMPDIR
 fail() { echo "package: $*" >&2; exit 1; }
 
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed: no package is made"
@@ -28,6 +32,9 @@ program=$scratch/root/usr/bin/hiresgen
 readelf -S "$program" | grep -q "\.symtab" && fail "the program is not stripped"
 cmp "$scratch/root/usr/share/hiresgen/hiresgen.com" "$build/hiresgen.com" || fail "the DOS program differs from the built one"
 gzip -t "$scratch/root/usr/share/man/man1/hiresgen.1.gz" || fail "the man page is not gzipped"
+shipped_readme "$scratch/root/usr/share/doc/hiresgen/README.md" "$version" || fail "the shipped README is not the users'"
+zcat "$scratch/root/usr/share/doc/hiresgen/changelog.gz" | head -n 1 | grep -q "^hiresgen ($version) " ||
+  fail "the package's changelog is not headed $version"
 
 for who in packaged built; do
   mkdir "$scratch/$who"

@@ -1,23 +1,30 @@
 #!/bin/sh
 # The whole release, as a user downloads it: SHA256SUMS names every artefact
 # and each matches it; every file in every archive is dated the release
-# time; the Linux program in the tarball is static; each package is built
-# for its architecture, depends on a C library that architecture has, holds
-# what the amd64 one holds and the kit's DOS program; lintian finds no error
-# or warning; and every Linux program, run natively or under qemu-user,
-# makes of the sample, and of the sample in capitals, what the built one makes.
+# time; the tarball is a prefix tree of the package's files whose man page
+# names only files in it, and its Linux program is static; each package is
+# built for its architecture, depends on a C library that architecture has,
+# holds what the amd64 one holds and the kit's DOS program; the README they
+# carry links only to what they ship; lintian finds no error or warning; and
+# every Linux program, run natively or under qemu-user, makes of the sample,
+# and of the sample in capitals, what the built one makes.
 #
-#   release_test.sh RELEASE_DIR VERSION EPOCH BUILT_PROGRAM SAMPLE_DIR
-# EPOCH is the release time in seconds, as the release was configured with.
+#   release_test.sh RELEASE_DIR VERSION EPOCH BUILT_PROGRAM SAMPLE_DIR "ARCH..."
+# EPOCH is the release time in seconds, as the release was configured with;
+# ARCH... the Debian architectures of the packages.
 set -eu
 . "$(dirname "$0")/../need.sh"
+. "$(dirname "$0")/shipped_readme.sh"
 release=$1
 v=$2
 epoch=$3
 built=$4
 sample=$5
-scratch=$(mktemp -d)
+archs=$6
+build=$(cd "$(dirname "$built")" && pwd)
+scratch=$(mktemp -d "$build/release-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+export TMPDIR="$scratch"  # lintian leaves a directory of its own in TMPDIR
 fail() { echo "release: $*" >&2; exit 1; }
 [ -f "$release/SHA256SUMS" ] || fail "no $release/SHA256SUMS (cmake --build --preset release)"
 for tool in unzip zipinfo mdir dpkg-deb readelf ar; do
@@ -28,15 +35,23 @@ day=$(date -u -d "@$epoch" '+%Y-%m-%d')
 when=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 
 # architecture  ELF machine  program loader  qemu-user and its root
-archs="amd64 armhf arm64 i386"
-machine() { case $1 in amd64) echo "Advanced Micro Devices X86-64";; arm64) echo "AArch64";; armhf) echo "ARM";; i386) echo "Intel 80386";; esac; }
+machine() { case $1 in amd64) echo "Advanced Micro Devices X86-64";; arm64) echo "AArch64";; armhf) echo "ARM";; i386) echo "Intel 80386";;
+                       *) fail "no ELF machine is known for the architecture $1";; esac; }
 loader() { case $1 in amd64) echo /lib64/ld-linux-x86-64.so.2;; arm64) echo /lib/ld-linux-aarch64.so.1;;
-                      armhf) echo /lib/ld-linux-armhf.so.3;; i386) echo /lib/ld-linux.so.2;; esac; }
-emulator() { case $1 in amd64) ;; arm64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu";;
-                        armhf) echo "qemu-arm -L /usr/arm-linux-gnueabihf";; i386) echo "qemu-i386 -L /usr/i686-linux-gnu";; esac; }
+                      armhf) echo /lib/ld-linux-armhf.so.3;; i386) echo /lib/ld-linux.so.2;;
+                      *) fail "no program loader is known for the architecture $1";; esac; }
+emulator() { case $1 in amd64|static) ;; arm64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu";;
+                        armhf) echo "qemu-arm -L /usr/arm-linux-gnueabihf";; i386) echo "qemu-i386 -L /usr/i686-linux-gnu";;
+                        *) fail "no emulator is known for the architecture $1";; esac; }
+for arch in $archs; do machine "$arch" >/dev/null; loader "$arch" >/dev/null; emulator "$arch" >/dev/null; done
+
+# The README's table names the packages of these architectures, and no other.
+readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
+listed=$(grep '^| `hiresgen_VERSION_' "$readme" | grep -oE '_[a-z0-9]+(\.deb)?`' | sed 's/^_//; s/\.deb//; s/`$//' | sort | tr '\n' ' ')
+[ "$listed" = "$(echo $archs | tr ' ' '\n' | sort | tr '\n' ' ')" ] || fail "the README lists the packages of $listed, the release makes $archs"
 
 # The folder holds the artefacts and SHA256SUMS, and the sums hold.
-expected="hiresgen-$v-dos.img hiresgen-$v-dos.zip hiresgen-$v-linux-x86_64.tar.gz"
+expected="hiresgen-$v-dos.img hiresgen-$v-dos.zip hiresgen-$v-freedos.zip hiresgen-$v-linux-x86_64.tar.gz"
 for arch in $archs; do expected="$expected hiresgen_${v}_$arch.deb"; done
 expected=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
 [ "$(ls "$release" | grep -vx SHA256SUMS | tr '\n' ' ')" = "$expected" ] || fail "the folder holds $(ls "$release" | tr '\n' ' ')"
@@ -52,32 +67,45 @@ dated() {
 # The DOS kit: its two files, dated the release time (DOS times: 2 seconds).
 mkdir "$scratch/kit"
 (cd "$scratch/kit" && unzip -q "$release/hiresgen-$v-dos.zip")
-for stamp in $(zipinfo -T "$release/hiresgen-$v-dos.zip" | awk '/^-/ { print $7 }'); do
-  zipped=$(date -u -d "$(echo "$stamp" | sed -E 's/(....)(..)(..)\.(..)(..)(..)/\1-\2-\3 \4:\5:\6/')" +%s)
-  [ $((zipped - epoch)) -ge -1 ] && [ $((zipped - epoch)) -le 1 ] || fail "the zip holds a file dated $stamp"
+for zip in dos freedos; do
+  for stamp in $(zipinfo -T "$release/hiresgen-$v-$zip.zip" | awk '/^[-d]/ { print $7 }'); do
+    zipped=$(date -u -d "$(echo "$stamp" | sed -E 's/(....)(..)(..)\.(..)(..)(..)/\1-\2-\3 \4:\5:\6/')" +%s)
+    [ $((zipped - epoch)) -ge -1 ] && [ $((zipped - epoch)) -le 1 ] || fail "the $zip zip holds a file dated $stamp"
+  done
 done
 MTOOLS_SKIP_CHECK=1 mdir -i "$release/hiresgen-$v-dos.img" :: | awk -v day="$day" -v hm="$(date -u -d "@$epoch" +%-H:%M)" \
   '/^HIRESGEN/ && ($4 != day || $5 != hm) { print; bad = 1 } END { exit bad }' || fail "the image holds a file not dated $day"
 
-# The static program.
+# The static program, in a tree of the files every package holds, under
+# bin/ and share/ in place of usr/.
+package_files=$(cd "$(dirname "$0")" && pwd)/package_files.txt
 static=hiresgen-$v-linux-x86_64
 tar -tvzf "$release/$static.tar.gz" --full-time --numeric-owner >"$scratch/tar.list"
 dated "$static.tar.gz" <"$scratch/tar.list"
-[ "$(awk '{ print $1, $6 }' "$scratch/tar.list" | tr '\n' ' ')" = \
-  "drwxr-xr-x $static/ -rw-r--r-- $static/LICENSE -rw-r--r-- $static/README.md -rwxr-xr-x $static/hiresgen -rw-r--r-- $static/hiresgen.1 " ] \
-  || { cat "$scratch/tar.list"; fail "the tarball does not hold what it should"; }
+awk '{ print $1, $6 }' "$scratch/tar.list" | sed -n "s|^-[-rwx]* $static/||p" | sort >"$scratch/tar.files"
+sed 's|^usr/||' "$package_files" | sort | diff - "$scratch/tar.files" || fail "the tarball does not hold the package's files"
+awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--)$/ && $6 != "'"$static/bin/hiresgen"'" || $6 == "'"$static/bin/hiresgen"'" && $1 != "-rwxr-xr-x" { print; bad = 1 } END { exit bad }' \
+  "$scratch/tar.list" || fail "the tarball's modes are not 755 for directories and the program, 644 for the rest"
 tar -xzf "$release/$static.tar.gz" -C "$scratch"
-program=$scratch/$static/hiresgen
+tree=$scratch/$static
+program=$tree/bin/hiresgen
+shipped_readme "$tree/share/doc/hiresgen/README.md" "$v" || fail "the tarball's README is not the users'"
+# Its man page names its files under PREFIX, the tree's top, and each is there.
+page=$(gzip -dc "$tree/share/man/man1/hiresgen.1.gz" | sed 's/\\%//g')
+named=$(printf '%s\n' "$page" | grep -oE '(^| )/[^ ]+' || true)
+[ -z "$named" ] || fail "the tarball's man page names absolute paths: $named"
+for path in $(printf '%s\n' "$page" | grep -oE 'PREFIX/[^ ]+' | sort -u); do
+  [ -e "$tree/${path#PREFIX/}" ] || fail "the tarball's man page names $path, which the tree lacks"
+done
+printf '%s\n' "$page" | grep -q 'PREFIX/share/hiresgen/hiresgen.com' || fail "the tarball's man page does not name the DOS program"
 readelf -lW "$program" | grep -q INTERP && fail "the static program names a program loader"
 readelf -dW "$program" | grep -q NEEDED && fail "the static program needs a shared library"
 readelf -SW "$program" | grep -q "\.symtab" && fail "the static program is not stripped"
 readelf -hW "$program" | grep -q "Machine: *$(machine amd64)\$" || fail "the static program is not for x86-64"
-cmp "$scratch/$static/hiresgen.1" "$(dirname "$built")/doc/hiresgen.1" || fail "the tarball's man page is not the built one"
+cmp "$tree/share/hiresgen/hiresgen.com" "$scratch/kit/HIRESGEN.COM" || fail "the tarball's DOS program is not the kit's"
 programs="static:$program"
 
 # The packages.
-# The files every package holds, one a line.
-package_files=$(cd "$(dirname "$0")" && pwd)/package_files.txt
 for arch in $archs; do
   deb=$release/hiresgen_${v}_$arch.deb
   root=$scratch/$arch
@@ -98,6 +126,7 @@ for arch in $archs; do
   [ "$(readelf -dW "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')" = "libc.so.6" ] || fail "$arch: the program needs more than libc.so.6"
   cmp "$root/usr/share/hiresgen/hiresgen.com" "$scratch/kit/HIRESGEN.COM" || fail "$arch: the package's DOS program is not the kit's"
   cmp "$root/usr/share/hiresgen/HIRESGEN.TXT" "$scratch/kit/HIRESGEN.TXT" || fail "$arch: the package's DOS manual is not the kit's"
+  shipped_readme "$root/usr/share/doc/hiresgen/README.md" "$v" || fail "$arch: the package's README is not the users'"
 
   # The dependency names Debian's C library for that architecture, at no
   # older version than the newest symbol version the program asks for.
