@@ -37,6 +37,8 @@ done
 lsm=$(tr -d '\r' <"$pkg/APPINFO/HIRESGEN.LSM")
 [ "$(printf '%s\n' "$lsm" | head -n 1)" = Begin3 ] || fail "the record does not begin with Begin3"
 [ "$(printf '%s\n' "$lsm" | tail -n 1)" = End ] || fail "the record does not end with End"
+# One field a line, as FreeDOS's tools read them.
+! printf '%s\n' "$lsm" | sed '1d; $d' | grep -nvE '^[A-Za-z-]+: +[^ ]' >&2 || fail "the record holds a line that is not a field"
 field() { printf '%s\n' "$lsm" | sed -n "s/^$1: *//p"; }
 for name in Title Version Entered-date Description Keywords Author Maintained-by Platforms Copying-policy; do
   [ "$(printf '%s\n' "$lsm" | grep -c "^$name:")" = 1 ] || fail "the record has no one field $name"
