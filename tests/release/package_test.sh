@@ -2,8 +2,8 @@
 # The Debian package: cpack makes it from the build tree, it holds what it
 # should, its README links only to what it ships, lintian finds no error or
 # warning, and the program taken out of it makes of the sample what the
-# built program makes. Its scratch files, and every tool's, are in the build
-# tree and go when it ends.
+# built program makes. Its scratch files, and every tool's, go when it
+# ends.
 #
 #   package_test.sh BUILD_DIR VERSION
 set -eu
@@ -12,8 +12,12 @@ set -eu
 build=$(cd "$1" && pwd)
 version=$2
 scratch=$(mktemp -d "$build/package-test.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-export TMPDIR="$scratch"  # lintian leaves a directory of its own in TMPDIR
+# lintian leaves a directory of its own in TMPDIR, and cannot work in one
+# whose path is not ASCII, as a build tree's may be: it gets a private
+# one, removed with the scratch.
+lintian_tmp=$(mktemp -d "${TMPDIR:-/tmp}/hiresgen-lintian.XXXXXX")
+trap 'rm -rf "$scratch" "$lintian_tmp"' EXIT
+export TMPDIR="$scratch"  # what else the tools leave goes with the scratch
 fail() { echo "package: $*" >&2; exit 1; }
 
 command -v dpkg-deb >/dev/null || skip "dpkg-deb is not installed: no package is made"
@@ -46,4 +50,4 @@ cmp "$scratch/packaged.out" "$scratch/built.out" || fail "the packaged program s
 diff -r "$scratch/packaged" "$scratch/built" || fail "the packaged program made other files"
 
 command -v lintian >/dev/null || skip "lintian is not installed: the package is not linted"
-lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings"
+TMPDIR=$lintian_tmp lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings"

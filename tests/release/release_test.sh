@@ -23,8 +23,12 @@ sample=$5
 archs=$6
 build=$(cd "$(dirname "$built")" && pwd)
 scratch=$(mktemp -d "$build/release-test.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-export TMPDIR="$scratch"  # lintian leaves a directory of its own in TMPDIR
+# lintian leaves a directory of its own in TMPDIR, and cannot work in one
+# whose path is not ASCII, as a build tree's may be: it gets a private
+# one, removed with the scratch.
+lintian_tmp=$(mktemp -d "${TMPDIR:-/tmp}/hiresgen-lintian.XXXXXX")
+trap 'rm -rf "$scratch" "$lintian_tmp"' EXIT
+export TMPDIR="$scratch"  # what else the tools leave goes with the scratch
 fail() { echo "release: $*" >&2; exit 1; }
 [ -f "$release/SHA256SUMS" ] || fail "no $release/SHA256SUMS (cmake --build --preset release)"
 for tool in unzip zipinfo mdir dpkg-deb readelf ar; do
@@ -151,7 +155,7 @@ done
 
 command -v lintian >/dev/null || skip "lintian is not installed: the packages are not linted, nor their programs run"
 for arch in $archs; do
-  lintian --fail-on error,warning "$release/hiresgen_${v}_$arch.deb" || fail "$arch: lintian finds errors or warnings"
+  TMPDIR=$lintian_tmp lintian --fail-on error,warning "$release/hiresgen_${v}_$arch.deb" || fail "$arch: lintian finds errors or warnings"
 done
 
 for entry in $programs; do
