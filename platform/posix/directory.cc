@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace posix {
@@ -76,7 +75,7 @@ bool read_directory() {
       break;
     }
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    // A file system that does not say an entry's type leaves it to lstat.
+    // An entry of no stated type may be a link: readlink tells, if it is an input.
     const bool link = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
     if (add(d->d_name, link, d->d_type == DT_REG) == nullptr) {
       read_whole = false;
@@ -183,20 +182,15 @@ void take_listing(const char* const* inputs, unsigned count) {
     if (e->link && is_input_name(e->name, inputs, count)) follow(e->name);
 }
 
-const char* resolve_name(const char* name, bool& in_listing) {
-  in_listing = false;
+const char* resolve_name(const char* name) {
   if (!whole) return name;
   const char* best = nullptr;
   for (const Entry* e = entries; e != nullptr; e = e->next) {
     if (e->removed) continue;
-    if (strcmp(e->name, name) == 0) {
-      in_listing = true;
-      return e->name;
-    }
+    if (strcmp(e->name, name) == 0) return e->name;
     if (strcasecmp(e->name, name) == 0 && (best == nullptr || strcmp(e->name, best) < 0)) best = e->name;
   }
-  in_listing = best != nullptr;
-  return in_listing ? best : name;
+  return best != nullptr ? best : name;
 }
 
 bool listed_as_file(const char* name) {

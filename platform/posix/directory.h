@@ -12,10 +12,9 @@ void take_listing(const char* const* inputs, unsigned count);
 
 // The entry that name stands for: name itself if the directory holds it,
 // else the first entry in byte order that equals it ignoring ASCII case,
-// else name (a file still to be created). in_listing tells whether the
-// listing holds the answer. Without a whole listing the answer is always
-// name.
-const char* resolve_name(const char* name, bool& in_listing);
+// else name (a file still to be created). Without a whole listing the
+// answer is always name.
+const char* resolve_name(const char* name);
 
 // True when the listing shows a regular file under exactly that name.
 bool listed_as_file(const char* name);

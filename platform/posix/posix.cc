@@ -30,8 +30,7 @@ void start() {
 void list_directory(const char* const* inputs, u16 count) { posix::take_listing(inputs, count); }
 
 Handle open_for_read(const char* name) {
-  bool listed;
-  const char* path = posix::resolve_name(name, listed);
+  const char* path = posix::resolve_name(name);
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return no_file;
   // A directory opens for reading on POSIX, never on DOS; what the listing
@@ -50,8 +49,7 @@ Handle open_for_read(const char* name) {
 Handle create_for_write(const char* name, Refusal& refusal) {
   refusal.same_as = posix::input_reaching_through(name);
   if (refusal.same_as != nullptr) return no_file;
-  bool listed;
-  const char* path = posix::resolve_name(name, listed);
+  const char* path = posix::resolve_name(name);
   // A name the listing lacks costs no call here.
   if (!posix::clear_name(name)) return no_file;
   constexpr int new_file = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
