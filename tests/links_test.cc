@@ -253,6 +253,15 @@ const Reached reached_rows[] = {
        d.link("EGAHIRES.DRV", "store/deep/../VGAHIRES.DRV");
      },
      after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the driver, a chain of 40 links, the system's most, whose last leads to its VGA output",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.input("VGAHIRES.DRV", driver.ega);
+       for (int i = 1; i < 40; ++i)
+         d.link("hop" + std::to_string(i), i == 39 ? "VGAHIRES.DRV" : ("hop" + std::to_string(i + 1)).c_str());
+       d.link("EGAHIRES.DRV", "hop1");
+     },
+     after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
     {"the setup program, a chain that leaves and comes back through its output",
      [](Scratch& d) {
        d.remove("setup.exe");
@@ -447,8 +456,10 @@ TEST(LinksTest, AWalkThatCannotFinishRefusesEveryOutput) {
     d.link("EGAHIRES.DRV", (elsewhere.path() / "real.drv").c_str());
   };
   std::vector<Row> rows;
+  // Identities made up, as sshfs makes them, leave the walk alone to see it.
   for (const int error : {EIO, EINTR, ENOMEM, EACCES, ELOOP, ENAMETOOLONG})
-    rows.push_back({strerror(error), {"SHIM_READLINK_FAILS=" + std::to_string(error)}, through_its_output, true});
+    rows.push_back({strerror(error), {"SHIM_READLINK_FAILS=" + std::to_string(error), "SHIM_FRESH_INODES=1"},
+                    through_its_output, true});
   rows.push_back({"the directory's real path unknown, a chain that leaves it", {"SHIM_CWD_UNKNOWN=1"},
                   elsewhere_by_absolute_path, true});
   rows.push_back({"the directory's real path unknown, a chain back through .. and its name", {"SHIM_CWD_UNKNOWN=1"},
