@@ -528,6 +528,9 @@ TEST(LinksTest, TwoNamesOfOneFileThatAreNotHardLinks) {
        "vesa800.grb is the same file as egahires.grb.\r\n", after_all_jobs},
       {"a copy, a hard link to its source", [](Scratch& d) { d.hard_link("vgahires.grb", "egahires.grb"); }, "",
        after_all_jobs},
+      // Shown as a file, a link to an input is a second name of it.
+      {"a copy, a symbolic link to its source", [](Scratch& d) { d.link("vgahires.lgo", "egahires.lgo"); },
+       "vgahires.lgo is the same file as egahires.lgo.\r\n", after_all_jobs},
   };
   for (const Row& row : rows) {
     Scratch d;
