@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/posix/chain.h"
+#include "platform/posix/input_files.h"
 
 namespace posix {
 
@@ -33,20 +34,8 @@ struct Hop {
   char* name;
 };
 
-// An input entry and its file, links followed, once asked for.
-struct Input {
-  Input* next;
-  const char* name;
-  unsigned char type;  // the listing's d_type, DT_UNKNOWN when unlisted
-  bool opens;          // the name leads to a file
-  dev_t device;
-  ino_t inode;
-  bool hard_linked;    // a plain file, not a link, with another name
-};
-
 Entry* entries = nullptr;
 Hop* hops = nullptr;
-Input* inputs_seen = nullptr;
 bool inputs_asked = false;
 const char* const* input_names = nullptr;
 unsigned input_count = 0;
@@ -130,40 +119,12 @@ void walk(const char* input) {
   if (!walk_chain(input, add_hop)) keep_first(unknown_reach, input);
 }
 
-// Asks for the input's file, links followed, and whether its entry is a
-// plain file with another name.
-void identify(Input* i) {
-  struct stat st;
-  bool plain = i->type == DT_REG;
-  i->opens = false;
-  if (i->type == DT_UNKNOWN) {
-    if (lstat(i->name, &st) != 0) return;
-    plain = !S_ISLNK(st.st_mode);
-  }
-  if (!plain || i->type != DT_UNKNOWN) {
-    if (stat(i->name, &st) != 0) return;
-  }
-  i->opens = true;
-  i->device = st.st_dev;
-  i->inode = st.st_ino;
-  i->hard_linked = plain && S_ISREG(st.st_mode) && st.st_nlink >= 2;
-}
-
 void note_input(const char* name, unsigned char type) {
-  Input* i = static_cast<Input*>(malloc(sizeof(Input)));
-  if (i == nullptr) {
-    keep_first(unknown_reach, name);
-    return;
-  }
-  i->name = name;
-  i->type = type;
-  identify(i);
-  i->next = inputs_seen;
-  inputs_seen = i;
+  if (!note_input_file(name, type)) keep_first(unknown_reach, name);
 }
 
-// Asks once for the file of every input entry. One that opens nothing has
-// no file.
+// Asks, once and only when an identity is first wanted, for the file of
+// every input entry, so that a run with no outputs yet spends no call on it.
 void ask_inputs() {
   if (inputs_asked) return;
   inputs_asked = true;
@@ -175,29 +136,14 @@ void ask_inputs() {
   }
 }
 
-bool same_file(const Input* i, const struct stat& st) {
-  return i->opens && i->device == st.st_dev && i->inode == st.st_ino;
-}
-
-// The input whose file an entry of this directory is, by another name that
-// is not a hard link of the input's own entry. A match is asked again, as a
-// de-duplicator may have linked the names since the first look.
-const char* input_filed_as(const struct stat& st) {
-  ask_inputs();
-  for (Input* i = inputs_seen; i != nullptr; i = i->next) {
-    if (!same_file(i, st)) continue;
-    identify(i);
-    if (same_file(i, st) && !i->hard_linked) return i->name;
-  }
-  return nullptr;
-}
-
 // Looks at what stands under a name before anything under it is removed:
 // nothing, or a thing that may go; else the refusal.
 bool may_go(const char* name, const struct stat* st, bool gone, Clearing& refused) {
   if (gone) return true;
   if (S_ISDIR(st->st_mode)) return false;
-  refused.same_as = input_filed_as(*st);
+  ask_inputs();
+  // An input whose file could not be noted may be this one.
+  refused.same_as = unknown_reach != nullptr ? unknown_reach : input_by_another_name(*st);
   if (refused.same_as != nullptr) return false;
   // May be written, links followed, or leads to nothing and only the entry
   // itself goes.
@@ -258,9 +204,7 @@ const char* input_reaching_through(const char* name) {
 
 const char* input_of_file(dev_t device, ino_t inode) {
   ask_inputs();
-  for (const Input* i = inputs_seen; i != nullptr; i = i->next)
-    if (i->opens && i->device == device && i->inode == inode) return i->name;
-  return nullptr;
+  return input_with_file(device, inode);
 }
 
 Clearing clear_exact_name(const char* name) {
