@@ -24,8 +24,10 @@ for dir in run floor; do
 done
 
 # Prints the calls one command makes in a directory, and keeps the table.
+# Neither stream is a file, as at a terminal: a stream that is a file costs
+# a look at each input, to tell whether the report would go into one.
 calls() {
-  (cd "$scratch/$1" && strace -f -c -S calls -o "$scratch/$2.txt" "$3" >/dev/null)
+  (cd "$scratch/$1" && strace -f -c -S calls -o "$scratch/$2.txt" "$3" >/dev/null 2>&1)
   awk '$NF == "total" {print $4}' "$scratch/$2.txt"
 }
 first=$(calls run first "$build/hiresgen")
