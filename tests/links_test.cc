@@ -257,8 +257,12 @@ const Reached reached_rows[] = {
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
        d.input("VGAHIRES.DRV", driver.ega);
-       for (int i = 1; i < 40; ++i)
-         d.link("hop" + std::to_string(i), i == 39 ? "VGAHIRES.DRV" : ("hop" + std::to_string(i + 1)).c_str());
+       // hop1 -> hop2 -> ... -> hop39 -> VGAHIRES.DRV, each name built
+       // with append, which g++ 12's -Wrestrict does not mistake at -O3.
+       std::vector<std::string> hop(41);
+       for (int i = 1; i <= 40; ++i) hop[i].append("hop").append(std::to_string(i));
+       hop[40] = "VGAHIRES.DRV";
+       for (int i = 1; i < 40; ++i) d.link(hop[i], hop[i + 1].c_str());
        d.link("EGAHIRES.DRV", "hop1");
      },
      after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
