@@ -3,7 +3,8 @@
 # directory holding all five inputs (the sample and a copy of its driver as
 # EGAHIRES.EXE), the same run again over its own outputs, and the floor, a
 # program linked as hiresgen is that only opens, reads, writes and closes
-# the seven files (bench/seven_files.cc).
+# the seven files (bench/seven_files.cc). It fails when the first run,
+# in a directory with no outputs yet, makes more than 125 calls.
 #
 #   bench/syscalls.sh [BUILD_DIR]
 set -euo pipefail
@@ -23,8 +24,10 @@ for dir in run floor; do
 done
 
 # Prints the calls one command makes in a directory, and keeps the table.
+# Neither stream is a file, as at a terminal: a stream that is a file costs
+# a look at each input, to tell whether the report would go into one.
 calls() {
-  (cd "$scratch/$1" && strace -f -c -S calls -o "$scratch/$2.txt" "$3" >/dev/null)
+  (cd "$scratch/$1" && strace -f -c -S calls -o "$scratch/$2.txt" "$3" >/dev/null 2>&1)
   awk '$NF == "total" {print $4}' "$scratch/$2.txt"
 }
 first=$(calls run first "$build/hiresgen")
@@ -36,3 +39,5 @@ sed 's/^/  /' "$scratch/first.txt"
 echo
 printf 'system calls: hiresgen %s   again over its outputs %s   seven-file floor %s   (target 125 or fewer)\n' \
   "$first" "$again" "$floor"
+budget=125
+[ "$first" -le "$budget" ] || { echo "over budget: $first system calls in a fresh directory, at most $budget" >&2; exit 1; }

@@ -78,7 +78,9 @@ TEST_F(ConvertTest, AnOutputBecomesAFileOfItsOwn) {
     EXPECT_EQ(bytes("VGAHIRES.DRV"), from_hex("90 00 96 90")) << listing_fails;
     EXPECT_EQ(bytes("EGAHIRES.DRV"), driver) << listing_fails;
     EXPECT_EQ(exists("vgahires.drv"), listing_fails);
-    EXPECT_EQ(fake::writes_to_inputs, 0);
+    const std::vector<std::string> spellings = {"VGAHIRES.DRV", "vgahires.drv"};
+    EXPECT_EQ(fake::removed, listing_fails ? std::vector<std::string>{"VGAHIRES.DRV"} : spellings);
+    EXPECT_EQ(fake::created, std::vector<std::string>{"VGAHIRES.DRV"});
   }
 }
 
@@ -114,7 +116,7 @@ TEST_P(JobFailureTest, ReportsOnceAndStops) {
   if (f.partial != nullptr) {
     EXPECT_EQ(bytes(f.output), from_hex(f.partial));
   }
-  EXPECT_EQ(fake::writes_to_inputs, 0) << "an input was opened for writing";
+  fake::expect_no_input_touched(f.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(

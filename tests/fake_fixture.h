@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run/jobs.h"
@@ -53,14 +56,21 @@ inline File close_fails() {
   return f;
 }
 
-// Makes output and input one file, as a hard link would; an input not yet
-// there is made, holding its own name.
+// Makes output a copy of input, as a hard link shows to a reader; an input
+// not yet there is made, holding its own name.
 inline std::function<void()> linked(const char* output, const char* input) {
   return [=] {
     if (files.count(input) == 0) files[input].bytes = input;
-    files[input].inode = 7;
     files[output] = files[input];
   };
+}
+
+// No name the run reads, in any letter case, was removed or made.
+inline void expect_no_input_touched(const char* what = "") {
+  for (const std::vector<std::string>* log : {&removed, &created})
+    for (const std::string& name : *log)
+      for (u16 i = 0; i < input_name_count; ++i)
+        EXPECT_NE(strcasecmp(name.c_str(), input_names[i]), 0) << what << ": " << name << " was removed or made";
 }
 
 // Makes the input a link that reaches its file through the output's name,

@@ -19,7 +19,7 @@ std::string out, err;
 bool out_fails = false;
 int open_handles = 0;
 int most_open = 0;
-int writes_to_inputs = 0;
+std::vector<std::string> removed, created;
 bool listing_fails = false;
 
 namespace {
@@ -53,7 +53,8 @@ void reset() {
   out_fails = false;
   open_handles = 0;
   most_open = 0;
-  writes_to_inputs = 0;
+  removed.clear();
+  created.clear();
   listing_fails = false;
   reaches.clear();
   console::reset();
@@ -108,8 +109,12 @@ Handle create_for_write(const char* name, Refusal& refusal) {
       made.close_fails = old.close_fails;
     }
   }
-  for (const std::string& entry : spellings) files.erase(entry);
+  for (const std::string& entry : spellings) {
+    files.erase(entry);
+    fake::removed.push_back(entry);
+  }
   files[name] = made;
+  fake::created.push_back(name);
   return fake::add(name, true);
 }
 
@@ -132,7 +137,6 @@ bool write(Handle file, const u8* bytes, u16 count) {
   long fits = count;
   if (f.disk_space >= 0) fits = std::min<long>(count, f.disk_space - static_cast<long>(f.bytes.size()));
   f.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(fits));
-  if (f.inode != 0) ++fake::writes_to_inputs;
   return fits == count;
 }
 

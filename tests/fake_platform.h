@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace fake {
 
@@ -16,7 +17,6 @@ struct File {
   bool no_room = false;         // the disk under the name has no room at all
   bool read_only = false;       // may not be written, so it is not replaced
   bool stuck = false;           // cannot be removed, as in a read-only directory
-  int inode = 0;                // names with the same non-zero inode are one file
   std::string through = {};     // the name this link reaches its file through
 };
 
@@ -26,7 +26,8 @@ extern std::string err;       // standard error as written
 extern bool out_fails;        // every write to standard output fails
 extern int open_handles;      // handles opened and not yet closed
 extern int most_open;         // the most handles open at one time
-extern int writes_to_inputs;  // writes to a file whose inode is set
+extern std::vector<std::string> removed;  // each name create_for_write removed, in order
+extern std::vector<std::string> created;  // each name create_for_write made, in order
 extern bool listing_fails;    // list_directory cannot see the whole directory
 
 // Empties the file system and the console, and forgets a lost output.

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,8 +144,14 @@ struct Launch {
   bool shim = false;                  // tests/program_shim.cc is preloaded
   bool unprivileged = false;          // as nobody, where the tests run as root
   std::string stdout_into = {};       // a name in the directory that takes standard output, as "> name" does
+  std::string stderr_into = {};       // the same for standard error, as "2> name" does
+  bool into_kept = false;             // those names are opened as ">> name" does, not emptied
+  std::string bind_from = {}, bind_at = {};  // bind_from mounted at bind_at too, for the program alone
   long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
 };
+
+// The status of a child that could not make the mount Launch asked for.
+constexpr int cannot_mount = 124;
 
 // One run of the program in a directory, started at once and waited for by
 // wait(), so that a test can act on the directory while the program is held.
@@ -159,6 +168,8 @@ class Running {
     if (how.shim)
       env.push_back(std::string(emulator_words == 0 ? "" : "QEMU_SET_ENV=") + "LD_PRELOAD=" + shim_file());
     const std::string out_to = how.stdout_into.empty() ? out_path_ : (dir / how.stdout_into).string();
+    const std::string err_to = how.stderr_into.empty() ? err_path_ : (dir / how.stderr_into).string();
+    const int into = O_WRONLY | O_CREAT | (how.into_kept ? O_APPEND : O_TRUNC);
     int pipe_ends[2] = {-1, -1};
     if (how.stdout_is == Stdout::broken_pipe || how.stdout_is == Stdout::broken_pipe_default) {
       if (pipe(pipe_ends) != 0) std::abort();
@@ -169,8 +180,8 @@ class Running {
       if (pipe_ends[1] >= 0) close(pipe_ends[1]);
       return;
     }
-    const int out = open(out_to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = merged_ ? out : open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = open(out_to.c_str(), how.stdout_into.empty() ? O_WRONLY | O_CREAT | O_TRUNC : into, 0644);
+    const int err = merged_ ? out : open(err_to.c_str(), how.stderr_into.empty() ? O_WRONLY | O_CREAT | O_TRUNC : into, 0644);
     if (out < 0 || err < 0 || dup2(err, 2) != 2) _exit(127);
     switch (how.stdout_is) {
       case Stdout::file:
@@ -192,6 +203,11 @@ class Running {
       const rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
       if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
+    // A mount namespace of the program's own: the mount goes when it ends.
+    if (!how.bind_from.empty() &&
+        (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+         mount(how.bind_from.c_str(), how.bind_at.c_str(), nullptr, MS_BIND, nullptr) != 0))
+      _exit(cannot_mount);
     if (how.unprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
       _exit(126);
@@ -209,10 +225,23 @@ class Running {
     _exit(127);
   }
 
+  // Waits for the program, ten seconds at most: a program that spins is
+  // killed, and the test fails at once rather than at ctest's time limit.
   Result wait() {
     Result r;
     int wstatus = 0;
-    waitpid(pid_, &wstatus, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    useconds_t pause = 100;
+    while (waitpid(pid_, &wstatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, &wstatus, 0);
+        ADD_FAILURE() << "the program ran for ten seconds and was killed";
+        break;
+      }
+      usleep(pause);
+      pause = std::min<useconds_t>(pause * 2, 10000);
+    }
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     r.out = read_file(out_path_);

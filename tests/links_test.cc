@@ -12,12 +12,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/fixtures.h"
+#include "tests/missing_tool.h"
 #include "tests/output_names.h"
 
 namespace {
@@ -157,6 +159,8 @@ TEST(LinksTest, ALinkToNothingAFifoOrADeviceUnderAnOutputsNameIsReplaced) {
       [](Scratch& d, const std::string& name) { d.link(name, "gone.file"); },
       [](Scratch& d, const std::string& name) { ASSERT_EQ(mkfifo((d.path() / name).c_str(), 0600), 0); },
       [](Scratch& d, const std::string& name) { d.link(name, "/dev/full"); },
+      [](Scratch& d, const std::string& name) { d.link(name, name.c_str()); },  // a loop: ELOOP
+      [](Scratch& d, const std::string& name) { d.link(name, "setup.exe/inside"); },  // ENOTDIR
   };
   for (const auto& arrange : kinds)
     for (const std::string& name : outputs) {
@@ -210,6 +214,58 @@ const Reached reached_rows[] = {
        d.link("EGAHIRES.DRV", "VESA800.DRV/real.drv");
      },
      after_driver_jobs, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the driver, a link through its VESA output as a folder after ././",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       fs::create_directory(d.path() / "store");
+       d.input("store/real.drv", driver.ega);
+       d.link("VESA800.DRV", "store");
+       d.link("EGAHIRES.DRV", "././VESA800.DRV/real.drv");
+     },
+     after_driver_jobs, "VESA800.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"a companion, a link through a folder link that is a chain through an output",
+     [](Scratch& d) {
+       d.remove("egahires.lgo");
+       fs::create_directory(d.path() / "store");
+       d.input("store/egahires.lgo", lgo);
+       d.link("vesa800.lgo", "store");
+       d.link("lib", "vesa800.lgo");
+       d.link("egahires.lgo", "lib/egahires.lgo");
+     },
+     after_all_jobs, "vesa800.lgo is the same file as egahires.lgo.\r\n"},
+    {"a companion, a link by an absolute path through an output as a folder",
+     [](Scratch& d) {
+       d.remove("egahires.lgo");
+       fs::create_directory(d.path() / "store");
+       d.input("store/egahires.lgo", lgo);
+       d.link("vesa800.lgo", "store");
+       const std::string absolute = (d.path() / "vesa800.lgo" / "egahires.lgo").string();
+       d.link("egahires.lgo", absolute.c_str());
+     },
+     after_all_jobs, "vesa800.lgo is the same file as egahires.lgo.\r\n"},
+    {"the driver, a link whose .. is taken on a folder link back here",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       fs::create_directory(d.path() / "store");
+       fs::create_directory(d.path() / "sub");
+       d.input("VGAHIRES.DRV", driver.ega);
+       fs::create_symlink("../sub", d.path() / "store" / "deep");
+       d.link("EGAHIRES.DRV", "store/deep/../VGAHIRES.DRV");
+     },
+     after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the driver, a chain of 40 links, the system's most, whose last leads to its VGA output",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.input("VGAHIRES.DRV", driver.ega);
+       // hop1 -> hop2 -> ... -> hop39 -> VGAHIRES.DRV, each name built
+       // with append, which g++ 12's -Wrestrict does not mistake at -O3.
+       std::vector<std::string> hop(41);
+       for (int i = 1; i <= 40; ++i) hop[i].append("hop").append(std::to_string(i));
+       hop[40] = "VGAHIRES.DRV";
+       for (int i = 1; i < 40; ++i) d.link(hop[i], hop[i + 1].c_str());
+       d.link("EGAHIRES.DRV", "hop1");
+     },
+     after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
     {"the setup program, a chain that leaves and comes back through its output",
      [](Scratch& d) {
        d.remove("setup.exe");
@@ -252,14 +308,23 @@ const Reached reached_rows[] = {
 };
 
 TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
-  const std::pair<const char*, std::vector<std::string>> listings[] = {
-      {"listed", {}},
-      {"unlisted", {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
+  struct Listing {
+    const char* what;
+    std::vector<std::string> env;
+    bool complete;  // every entry is listed
   };
-  for (const auto& [listing, env] : listings)
+  const Listing listings[] = {
+      {"listed", {}, true},
+      {"unlisted", {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}, false},
+      {"the first readdir fails", {"SHIM_READDIR_FAILS=0," + std::to_string(EIO)}, false},
+      {"listed with no types", {"SHIM_UNKNOWN_TYPES=1"}, true},
+      // The identities say nothing here: the walk alone must see each chain.
+      {"listed, identities made up", {"SHIM_FRESH_INODES=1"}, true},
+  };
+  for (const auto& [listing, env, complete] : listings)
     for (const Reached& row : reached_rows) {
       const std::string what = std::string(row.what) + ", " + listing;
-      if (!env.empty() && !row.exact_input_name) continue;  // unlisted, only exact names are seen
+      if (!complete && !row.exact_input_name) continue;  // unlisted, only exact names are seen
       Scratch d;
       d.all_inputs();
       row.arrange(d);
@@ -313,6 +378,11 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
          d.link("vgasetup.exe", "EGAHIRES.DRV");
          d.link("vgahires.lgo", "egahires.lgo");
        }},
+      {"old outputs are deleted",
+       [](Scratch& d) {
+         d.remove("vgahires.grb");
+         d.remove("vesa800.lgo");
+       }},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -335,6 +405,189 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     EXPECT_EQ(r.err, "") << row.what;
     expect_complete(d, row.what);
     for (const std::string& name : with(derived, copies)) expect_own_file(d, name, row.what);
+  }
+}
+
+// A link that comes under an output's name after the listing, just before
+// the output is made, is replaced as well.
+TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
+  for (const char* kind : {"hard", "symbolic"}) {
+    Scratch d;
+    d.all_inputs();
+    const Result r = run(d, shimmed({std::string("SHIM_SWAP=vgasetup.exe:setup.exe:") + kind}));
+    EXPECT_EQ(r.status, 0) << kind;
+    EXPECT_EQ(r.err, "") << kind;
+    expect_complete(d, kind);
+    expect_own_file(d, "vgasetup.exe", kind);
+  }
+}
+
+// A removal that fails refuses the output, though another spelling of it
+// could go: the name is not left with two spellings and a status of 0.
+TEST(LinksTest, AFailedRemovalRefusesTheOutput) {
+  Scratch d;
+  d.all_inputs();
+  d.put("VESA800.DRV", "an old output");
+  d.put("vesa800.drv", "another spelling");
+  const Result r = run(d, shimmed({"SHIM_UNLINK_FAILS=vesa800.drv"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot open VESA800.DRV for write.\r\n");
+  EXPECT_EQ(r.out, first_lines(after_driver_jobs));
+  EXPECT_EQ(d.file("vesa800.drv"), "another spelling");
+}
+
+// When the walk of an input's chain cannot be finished, the chain may pass
+// through any name, and every output is refused: a link that cannot be
+// read, a directory whose real path cannot be told when a chain leaves it,
+// or a chain too long to hold. Where the walk can finish, it still does.
+TEST(LinksTest, AWalkThatCannotFinishRefusesEveryOutput) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> env;
+    std::function<void(Scratch&)> arrange;
+    bool refused;
+  };
+  // The driver reaches its file through VGAHIRES.DRV, as the walk must see.
+  const auto through_its_output = [](Scratch& d) {
+    d.remove("EGAHIRES.DRV");
+    d.input("VGAHIRES.DRV", driver.ega);
+    d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
+  };
+  // The driver is a file elsewhere, so the walk leaves the directory.
+  Scratch elsewhere;
+  elsewhere.input("real.drv", driver.ega);
+  const auto elsewhere_by_absolute_path = [&elsewhere](Scratch& d) {
+    d.link("EGAHIRES.DRV", (elsewhere.path() / "real.drv").c_str());
+  };
+  std::vector<Row> rows;
+  // Identities made up, as sshfs makes them, leave the walk alone to see it.
+  for (const int error : {EIO, EINTR, ENOMEM, EACCES, ELOOP, ENAMETOOLONG})
+    rows.push_back({strerror(error), {"SHIM_READLINK_FAILS=" + std::to_string(error), "SHIM_FRESH_INODES=1"},
+                    through_its_output, true});
+  rows.push_back({"the directory's real path unknown, a chain that leaves it", {"SHIM_CWD_UNKNOWN=1"},
+                  elsewhere_by_absolute_path, true});
+  rows.push_back({"the directory's real path unknown, a chain back through .. and its name", {"SHIM_CWD_UNKNOWN=1"},
+                  [](Scratch& d) {
+                    d.remove("EGAHIRES.DRV");
+                    d.input("VGAHIRES.DRV", driver.ega);
+                    d.link("EGAHIRES.DRV", ("../" + d.path().filename().string() + "/VGAHIRES.DRV").c_str());
+                  },
+                  true});
+  rows.push_back({"the directory's real path unknown, no link among the inputs", {"SHIM_CWD_UNKNOWN=1"},
+                  [](Scratch&) {}, false});
+  rows.push_back({"a chain longer than a path may be", {},
+                  [](Scratch& d) {
+                    fs::create_directory(d.path() / "store");
+                    d.remove("EGAHIRES.DRV");
+                    d.input("store/real.drv", driver.ega);
+                    std::string dots;
+                    for (int i = 0; i < 1500; ++i) dots += "./";
+                    d.link("far", (dots + "store").c_str());
+                    d.link("EGAHIRES.DRV", ("far/" + dots + "real.drv").c_str());
+                  },
+                  true});
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    row.arrange(d);
+    const std::set<std::string> before = d.listing();
+    const Result r = run(d, shimmed(row.env));
+    if (!row.refused) {
+      EXPECT_EQ(r.status, 0) << row.what;
+      expect_complete(d, row.what);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n") << row.what;
+    EXPECT_EQ(r.out, first_lines(after_vga_job)) << row.what;
+    EXPECT_EQ(d.listing(), before) << row.what;
+  }
+}
+
+// On a file system that shows links as the files they lead to, two names
+// of one file that are not hard links refuse the output by their identity
+// alone, where no chain can be seen; hard links of a plain file are
+// still replaced.
+TEST(LinksTest, TwoNamesOfOneFileThatAreNotHardLinks) {
+  struct Row {
+    const char* what;
+    std::function<void(Scratch&)> arrange;
+    std::string err;
+    int out_lines;
+  };
+  const Row rows[] = {
+      {"the driver, a link to its VGA output",
+       [](Scratch& d) {
+         d.remove("EGAHIRES.DRV");
+         d.input("VGAHIRES.DRV", driver.ega);
+         d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
+       },
+       "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job},
+      {"a companion, a link to another spelling of a copy",
+       [](Scratch& d) {
+         d.remove("egahires.grb");
+         d.input("Vesa800.Grb", grb);
+         d.link("egahires.grb", "Vesa800.Grb");
+       },
+       "vesa800.grb is the same file as egahires.grb.\r\n", after_all_jobs},
+      {"a copy, a hard link to its source", [](Scratch& d) { d.hard_link("vgahires.grb", "egahires.grb"); }, "",
+       after_all_jobs},
+      // Shown as a file, a link to an input is a second name of it.
+      {"a copy, a symbolic link to its source", [](Scratch& d) { d.link("vgahires.lgo", "egahires.lgo"); },
+       "vgahires.lgo is the same file as egahires.lgo.\r\n", after_all_jobs},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    row.arrange(d);
+    const Result r = run(d, shimmed({"SHIM_LINKS_AS_FILES=1"}));
+    EXPECT_EQ(r.status, row.err.empty() ? 0 : 1) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(r.out, first_lines(row.out_lines)) << row.what;
+    if (row.err.empty()) expect_complete(d, row.what);
+  }
+}
+
+// A second path to this directory, a bind mount of it elsewhere: a chain
+// through it reaches this directory's names, which its device and inode
+// tell. Mounting needs root, as CI runs the tests.
+TEST(LinksTest, ASecondMountOfThisDirectory) {
+  NEED_TOOL(geteuid() == 0, "a bind mount needs root");
+  struct Row {
+    const char* what;
+    const char* input;
+    const char* through;  // the name under the mount the input leads to
+    std::string err;
+    int out_lines;
+    bool exe_driver;
+  };
+  const Row rows[] = {
+      {"the driver, the only copy of it under its VGA output", "EGAHIRES.DRV", "VGAHIRES.DRV",
+       "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false},
+      {"a companion that leads to an output before it is made", "Egahires.Lgo", "VGAHIRES.EXE",
+       "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", after_vga_job, true},
+  };
+  for (const Row& row : rows) {
+    Scratch d, alias;
+    d.all_inputs();
+    if (row.exe_driver) {
+      d.remove("EGAHIRES.DRV");
+      d.input("EGAHIRES.EXE", driver.ega);
+    } else {
+      d.remove("EGAHIRES.DRV");
+      d.input("VGAHIRES.DRV", driver.ega);
+    }
+    d.link(row.input, (alias.path() / row.through).c_str());
+    Launch how;
+    how.bind_from = d.path().string();
+    how.bind_at = alias.path().string();
+    const Result r = run(d, how);
+    ASSERT_NE(r.status, cannot_mount) << "the bind mount could not be made";
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    std::string out = first_lines(row.out_lines);
+    if (row.exe_driver) out.replace(out.find("VGAHIRES.DRV from EGAHIRES.DRV"), 30, "VGAHIRES.EXE from EGAHIRES.EXE");
+    EXPECT_EQ(r.out, out) << row.what;
   }
 }
 
@@ -496,6 +749,8 @@ TEST(LinksTest, WritesThatFailOrFallShort) {
       {"the close of a copy fails", shimmed({"SHIM_CLOSE_FAILS=vgahires.grb"}), 1,
        "Could not write to vgahires.grb.\r\n", after_all_jobs},
       {"every write moves at most 7 bytes", shimmed({"SHIM_WRITE_AT_MOST=7"}), 0, "", after_all_jobs},
+      {"every write to a copy moves nothing", shimmed({"SHIM_WRITES_NOTHING=vgahires.lgo"}), 1,
+       "Could not write to vgahires.lgo.\r\n", after_all_jobs},
   };
   for (const Row& row : rows) {
     Scratch d;

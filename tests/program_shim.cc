@@ -2,6 +2,15 @@
 // moment what a file system, a full disk or a hostile user may do:
 //   SHIM_OPENDIR_FAILS=errno    opendir fails with that errno
 //   SHIM_READDIR_FAILS=n,errno  readdir gives n entries, then fails
+//   SHIM_UNKNOWN_TYPES=1        readdir gives every entry as DT_UNKNOWN, as
+//                               some file systems do
+//   SHIM_LINKS_AS_FILES=1       links show as what they lead to: readdir and
+//                               lstat report the far file, readlink answers
+//                               EINVAL, as bindfs --resolve-symlinks does
+//   SHIM_READLINK_FAILS=errno   every readlink fails with that errno
+//   SHIM_CWD_UNKNOWN=1          getcwd fails with ENAMETOOLONG, as for a
+//                               directory deeper than PATH_MAX
+//   SHIM_UNLINK_FAILS=name      unlink of name fails with EPERM
 //   SHIM_SWAP=name:target:kind  the first open of name for writing first
 //                               replaces name with a "hard" or "symbolic"
 //                               link to target
@@ -9,6 +18,8 @@
 //   SHIM_FRESH_INODES=1         every stat call reports a new inode number
 //                               and one link, as sshfs does
 //   SHIM_WRITE_AT_MOST=n        no write moves more than n bytes
+//   SHIM_WRITES_NOTHING=name    each write to the file opened for writing as
+//                               name moves 0 bytes
 //   SHIM_FULL=name:n            the file opened for writing as name takes n
 //                               bytes, then each write fails with ENOSPC
 //   SHIM_CLOSE_FAILS=name       closing the file opened for writing as name
@@ -65,6 +76,7 @@ void swap_before_open(const char* path, int flags) {
 int full_fd = -1;
 long full_room = 0;
 int failing_close_fd = -1;
+int stuck_fd = -1;
 
 void note_descriptor(const char* path, int flags, int fd) {
   if (fd < 0 || !writing(flags)) return;
@@ -77,6 +89,8 @@ void note_descriptor(const char* path, int flags, int fd) {
   }
   const char* closing = getenv("SHIM_CLOSE_FAILS");
   if (closing != nullptr && strcmp(path, closing) == 0) failing_close_fd = fd;
+  const char* stuck = getenv("SHIM_WRITES_NOTHING");
+  if (stuck != nullptr && strcmp(path, stuck) == 0) stuck_fd = fd;
 }
 
 // Swaps the name first where asked, then opens it with the real call.
@@ -103,6 +117,22 @@ bool read_fails() {
   ++entries_given;
   return false;
 }
+
+// The type a listing gives the entry, as SHIM_UNKNOWN_TYPES and
+// SHIM_LINKS_AS_FILES have it.
+template <typename Dirent>
+Dirent* retyped(DIR* dir, Dirent* d) {
+  if (d == nullptr) return d;
+  if (getenv("SHIM_UNKNOWN_TYPES") != nullptr) d->d_type = DT_UNKNOWN;
+  if (getenv("SHIM_LINKS_AS_FILES") != nullptr && d->d_type == DT_LNK) {
+    static auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    struct stat st;
+    d->d_type = real(dirfd(dir), d->d_name, &st, 0) != 0 ? DT_UNKNOWN : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+  }
+  return d;
+}
+
+bool links_as_files() { return getenv("SHIM_LINKS_AS_FILES") != nullptr; }
 
 // A file system that makes identities up: each answer is a new file.
 template <typename Stat>
@@ -135,13 +165,42 @@ DIR* opendir(const char* name) {
 dirent* readdir(DIR* dir) {
   if (read_fails()) return nullptr;
   static auto real = next<dirent* (*)(DIR*)>("readdir");
-  return real(dir);
+  return retyped(dir, real(dir));
 }
 
 dirent64* readdir64(DIR* dir) {
   if (read_fails()) return nullptr;
   static auto real = next<dirent64* (*)(DIR*)>("readdir64");
-  return real(dir);
+  return retyped(dir, real(dir));
+}
+
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  const int fails = number("SHIM_READLINK_FAILS", 0);
+  if (fails != 0 || links_as_files()) {
+    errno = fails != 0 ? fails : EINVAL;
+    return -1;
+  }
+  static auto real = next<ssize_t (*)(const char*, char*, size_t)>("readlink");
+  return real(path, buffer, size);
+}
+
+char* getcwd(char* buffer, size_t size) {
+  if (getenv("SHIM_CWD_UNKNOWN") != nullptr) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  static auto real = next<char* (*)(char*, size_t)>("getcwd");
+  return real(buffer, size);
+}
+
+int unlink(const char* path) {
+  const char* fails = getenv("SHIM_UNLINK_FAILS");
+  if (fails != nullptr && strcmp(path, fails) == 0) {
+    errno = EPERM;
+    return -1;
+  }
+  static auto real = next<int (*)(const char*)>("unlink");
+  return real(path);
 }
 
 int open(const char* path, int flags, ...) {
@@ -164,6 +223,7 @@ ssize_t write(int fd, const void* bytes, size_t count) {
   static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   const long at_most = number("SHIM_WRITE_AT_MOST", 0);
   if (at_most > 0 && count > static_cast<size_t>(at_most)) count = static_cast<size_t>(at_most);
+  if (fd == stuck_fd && stuck_fd >= 0) return 0;
   if (fd == full_fd) {
     if (full_room <= 0) {
       errno = ENOSPC;
@@ -180,6 +240,7 @@ int close(int fd) {
   static auto real = next<int (*)(int)>("close");
   const int closed = real(fd);
   if (fd == full_fd) full_fd = -1;
+  if (fd == stuck_fd) stuck_fd = -1;
   if (fd != failing_close_fd) return closed;
   failing_close_fd = -1;
   errno = EIO;
@@ -192,6 +253,7 @@ int stat(const char* path, struct stat* st) {
 }
 
 int lstat(const char* path, struct stat* st) {
+  if (links_as_files()) return stat(path, st);
   static auto real = next<int (*)(const char*, struct stat*)>("lstat");
   return made_up(real(path, st), st);
 }
@@ -202,6 +264,7 @@ int fstat(int fd, struct stat* st) {
 }
 
 int fstatat(int dir, const char* path, struct stat* st, int flags) {
+  if (links_as_files()) flags &= ~AT_SYMLINK_NOFOLLOW;
   static auto real = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
   return made_up(real(dir, path, st, flags), st);
 }
@@ -212,6 +275,7 @@ int stat64(const char* path, struct stat64* st) {
 }
 
 int lstat64(const char* path, struct stat64* st) {
+  if (links_as_files()) return stat64(path, st);
   static auto real = next<int (*)(const char*, struct stat64*)>("lstat64");
   return made_up(real(path, st), st);
 }
@@ -222,6 +286,7 @@ int fstat64(int fd, struct stat64* st) {
 }
 
 int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
+  if (links_as_files()) flags &= ~AT_SYMLINK_NOFOLLOW;
   static auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
   return made_up(real(dir, path, st, flags), st);
 }

@@ -153,7 +153,7 @@ TEST(ProgramTest, TheExactNameWinsThenTheFirstInByteOrder) {
   EXPECT_EQ(d.run().status, 0);
   EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
   EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga);
-  EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
+  EXPECT_EQ(d.file("vgahires.grb"), grb);
   EXPECT_EQ(d.file("vesa800.lgo"), lgo);
 }
 
@@ -173,6 +173,7 @@ struct Fault {
   std::string err;
   int out_lines;               // leading lines of the complete run's output
   std::set<std::string> made;  // outputs that exist afterwards
+  std::vector<std::string> shim = {};  // the shim's settings, if it is preloaded
 };
 
 void PrintTo(const Fault& c, std::ostream* os) { *os << c.what; }
@@ -184,7 +185,10 @@ TEST_P(FaultTest, StopsWithOneMessage) {
   Scratch d;
   d.all_inputs();
   f.arrange(d);
-  const Result r = d.run();
+  Launch how;
+  how.shim = !f.shim.empty();
+  how.env = f.shim;
+  const Result r = d.run(how);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, f.err);
   EXPECT_EQ(r.out, first_lines(f.out_lines));
@@ -199,6 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"no_driver", [](Scratch& d) { d.remove("EGAHIRES.DRV"); },
               "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
         Fault{"drv_directory_and_no_exe", [](Scratch& d) { d.directory("EGAHIRES.DRV"); },
+              "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
+        Fault{"drv_link_to_a_directory_and_no_exe", [](Scratch& d) { d.link("EGAHIRES.DRV", ".."); },
               "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
         Fault{"no_setup", [](Scratch& d) { d.remove("setup.exe"); },
               "Cannot open SETUP.EXE for read.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
@@ -220,6 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
               "Could not read egahires.lgo.\r\n", after_all_jobs, with(derived, {"vgahires.grb", "vgahires.lgo"})},
         Fault{"driver_output_is_a_directory", [](Scratch& d) { d.directory("VESA800.DRV"); },
               "Cannot open VESA800.DRV for write.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
+        // The directory refuses the name before the file beside it goes.
+        Fault{"driver_output_a_directory_and_a_file",
+              [](Scratch& d) {
+                d.directory("VESA800.DRV");
+                d.put("VESA800.drv", "an old output");
+              },
+              "Cannot open VESA800.DRV for write.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV", "VESA800.drv"}},
+        Fault{"driver_output_a_directory_and_a_file_types_unknown",
+              [](Scratch& d) {
+                d.directory("VESA800.DRV");
+                d.put("VESA800.drv", "an old output");
+              },
+              "Cannot open VESA800.DRV for write.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV", "VESA800.drv"},
+              {"SHIM_UNKNOWN_TYPES=1"}},
         Fault{"setup_output_is_a_directory", [](Scratch& d) { d.directory("vgasetup.exe"); },
               "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived},
         Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
@@ -255,6 +275,7 @@ TEST(ProgramTest, LostStandardOutputFailsTheRunAfterEveryFile) {
       {"closed", Stdout::closed, false},
       {"closed with standard input", Stdout::closed, true},
       {"a pipe with no reader, SIGPIPE ignored", Stdout::broken_pipe, false},
+      {"a pipe with no reader, SIGPIPE left to its default", Stdout::broken_pipe_default, false},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -270,12 +291,47 @@ TEST(ProgramTest, LostStandardOutputFailsTheRunAfterEveryFile) {
   }
 }
 
-TEST(ProgramTest, PipeWithNoReaderEndsTheRunBySigpipe) {
-  Scratch d;
-  d.all_inputs();
-  const Result r = d.run({}, Stdout::broken_pipe_default);
-  EXPECT_EQ(r.signal, SIGPIPE);
-  EXPECT_EQ(d.listing().count("VESA800.DRV"), 0u) << "the run went on after its first line";
+// A standard stream that writes into an input's own file makes the run
+// write nothing and make nothing; it says so on the other stream. The
+// streams are opened as ">>" and "1<>" open them, which empty nothing.
+TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
+  struct Row {
+    const char* what;
+    const char* out_into;
+    const char* err_into;
+    const char* hard_link;  // made a hard link to egahires.lgo first, as a de-duplicator does
+    std::string out, err;
+  };
+  const Row rows[] = {
+      {"standard output into setup.exe", "setup.exe", nullptr, nullptr, "",
+       "Standard output goes into setup.exe, an input: nothing is made.\r\n"},
+      {"standard output into another spelling of an input", "EGAHIRES.GRB", nullptr, nullptr, "",
+       "Standard output goes into EGAHIRES.GRB, an input: nothing is made.\r\n"},
+      {"standard output into an old copy linked to its source", "vesa800.lgo", nullptr, "vesa800.lgo", "",
+       "Standard output goes into egahires.lgo, an input: nothing is made.\r\n"},
+      {"standard error into the driver", nullptr, "EGAHIRES.DRV", nullptr,
+       "Standard error goes into EGAHIRES.DRV, an input: nothing is made.\r\n", ""},
+      {"both into the driver", "EGAHIRES.DRV", "EGAHIRES.DRV", nullptr, "", ""},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    if (std::string(row.what).find("spelling") != std::string::npos) {
+      d.remove("egahires.grb");
+      d.input("EGAHIRES.GRB", grb);
+    }
+    if (row.hard_link != nullptr) d.hard_link(row.hard_link, "egahires.lgo");
+    const std::set<std::string> before = d.listing();
+    Launch how;
+    if (row.out_into != nullptr) how.stdout_into = row.out_into;
+    if (row.err_into != nullptr) how.stderr_into = row.err_into;
+    how.into_kept = true;
+    const Result r = d.run(how);
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.out, row.out) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(d.listing(), before) << row.what;
+  }
 }
 
 // A closed standard stream gives its descriptor to no file. The setup

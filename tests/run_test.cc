@@ -49,7 +49,7 @@ TEST_P(CopyFailureTest, ReportsOnce) {
   if (f.partial != nullptr) {
     EXPECT_EQ(bytes("vgahires.grb"), f.partial);
   }
-  EXPECT_EQ(fake::writes_to_inputs, 0) << "an input was opened for writing";
+  fake::expect_no_input_touched(f.what);
 }
 
 using fake::close_fails;
@@ -113,7 +113,9 @@ TEST_F(RunTest, LooksAtTheDirectoryBeforeTheFirstJob) {
     EXPECT_EQ(bytes("VGAHIRES.DRV"), from_hex("90 00 96 90"));
     EXPECT_EQ(bytes("vesa800.lgo"), "lgo");
     EXPECT_EQ(bytes("egahires.lgo"), "lgo");
-    EXPECT_EQ(fake::writes_to_inputs, 0);
+    fake::expect_no_input_touched();
+    EXPECT_EQ(fake::created, (std::vector<std::string>{"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe", "vgahires.grb",
+                                                       "vgahires.lgo", "vesa800.grb", "vesa800.lgo"}));
   }
 }
 

@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/posix/chain.h"
+#include "platform/posix/input_files.h"
 
 namespace posix {
 
@@ -17,9 +20,11 @@ namespace {
 struct Entry {
   Entry* next;
   char* name;
-  bool link;     // a symbolic link, as the listing says
-  bool file;     // a regular file, as the listing says
-  bool removed;  // unlinked by the run, until the run makes it again
+  unsigned char type;  // the listing's d_type
+  bool removed;        // unlinked by the run, until the run makes it again
+  bool looked;         // st holds the entry's own lstat, or gone says none
+  bool gone;
+  struct stat st;
 };
 
 // A name of this directory that an input's chain of links passes through.
@@ -31,18 +36,28 @@ struct Hop {
 
 Entry* entries = nullptr;
 Hop* hops = nullptr;
-// Until the directory is read nothing is known, so nothing is taken on trust.
-bool whole = false;
+bool inputs_asked = false;
+const char* const* input_names = nullptr;
+unsigned input_count = 0;
+// Until the directory is read through nothing is known, so nothing is
+// taken on trust.
+bool listing_complete = false;
+// An input whose chain could not be walked or noted whole: it may reach
+// through any name, so every output is refused for it.
+const char* unknown_reach = nullptr;
 
-Entry* add(const char* name, bool link, bool file) {
+bool may_be_link(const Entry* e) { return e->type == DT_LNK || e->type == DT_UNKNOWN; }
+
+Entry* add(const char* name, unsigned char type) {
   const size_t length = strlen(name);
   Entry* e = static_cast<Entry*>(malloc(sizeof(Entry) + length + 1));
   if (e == nullptr) return nullptr;
   e->name = reinterpret_cast<char*>(e + 1);
   memcpy(e->name, name, length + 1);
-  e->link = link;
-  e->file = file;
+  e->type = type;
   e->removed = false;
+  e->looked = false;
+  e->gone = false;
   e->next = entries;
   entries = e;
   return e;
@@ -55,9 +70,9 @@ Entry* find_exact(const char* name) {
 }
 
 // strcasecmp folds ASCII letters only in the C locale, which is ours.
-bool is_input_name(const char* name, const char* const* inputs, unsigned count) {
-  for (unsigned i = 0; i < count; ++i)
-    if (strcasecmp(name, inputs[i]) == 0) return true;
+bool is_input_name(const char* name) {
+  for (unsigned i = 0; i < input_count; ++i)
+    if (strcasecmp(name, input_names[i]) == 0) return true;
   return false;
 }
 
@@ -66,124 +81,106 @@ bool is_input_name(const char* name, const char* const* inputs, unsigned count) 
 bool read_directory() {
   DIR* dir = opendir(".");
   if (dir == nullptr) return false;
-  bool read_whole = true;
+  bool complete = true;
   for (;;) {
     errno = 0;
     const dirent* d = readdir(dir);
     if (d == nullptr) {
-      read_whole = errno == 0;
+      complete = errno == 0;
       break;
     }
     if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    // An entry of no stated type may be a link: readlink tells, if it is an input.
-    const bool link = d->d_type == DT_LNK || d->d_type == DT_UNKNOWN;
-    if (add(d->d_name, link, d->d_type == DT_REG) == nullptr) {
-      read_whole = false;
+    if (add(d->d_name, d->d_type) == nullptr) {
+      complete = false;
       break;
     }
   }
   closedir(dir);
-  return read_whole;
+  return complete;
 }
 
-// An input whose chain could not be noted whole: it may reach through any
-// name, so every output is refused for it.
-const char* unknown_reach = nullptr;
+void keep_first(const char*& first, const char* input) {
+  if (first == nullptr || strcmp(input, first) < 0) first = input;
+}
 
-void add_hop(const char* input, const char* name, size_t length) {
-  if (length == 0) return;
+bool add_hop(const char* input, const char* name, size_t length) {
   Hop* h = static_cast<Hop*>(malloc(sizeof(Hop) + length + 1));
-  if (h == nullptr) {
-    unknown_reach = input;
-    return;
-  }
+  if (h == nullptr) return false;
   h->name = reinterpret_cast<char*>(h + 1);
   memcpy(h->name, name, length);
   h->name[length] = '\0';
   h->input = input;
   h->next = hops;
   hops = h;
+  return true;
 }
 
-// The current directory's real path, asked for the first time a chain
-// leaves it by name; empty if it cannot be told.
-const char* here() {
-  static char real[PATH_MAX];
-  static bool asked = false;
-  if (!asked && realpath(".", real) == nullptr) real[0] = '\0';
-  asked = true;
-  return real;
+void walk(const char* input) {
+  if (!walk_chain(input, add_hop)) keep_first(unknown_reach, input);
 }
 
-// Notes each name of this directory that path, relative to it or
-// absolute, passes through: the first component of a relative path, and
-// the last component of a path whose folder is this directory.
-void note_hops(const char* input, const char* path) {
-  if (path[0] != '/') {
-    const char* p = path;
-    while (p[0] == '.' && p[1] == '/') p += 2;
-    const size_t first = strcspn(p, "/");
-    const bool dots = (first == 1 && p[0] == '.') || (first == 2 && p[0] == '.' && p[1] == '.');
-    if (!dots) add_hop(input, p, first);
-  }
-  const char* slash = strrchr(path, '/');
-  if (slash == nullptr || slash[1] == '\0') return;
-  char folder[PATH_MAX];
-  const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-  memcpy(folder, path, length);
-  folder[length] = '\0';
-  char real[PATH_MAX];
-  if (here()[0] != '\0' && realpath(folder, real) != nullptr && strcmp(real, here()) == 0)
-    add_hop(input, slash + 1, strlen(slash + 1));
+void note_input(const char* name, unsigned char type) {
+  if (!note_input_file(name, type)) keep_first(unknown_reach, name);
 }
 
-// Follows the input entry's chain of links, as the system would, noting
-// the names of this directory it passes through.
-void follow(const char* input) {
-  char path[PATH_MAX];
-  if (strlen(input) >= sizeof path) return;  // no name of a listing is so long
-  strcpy(path, input);
-  for (int hop = 0; hop < 40; ++hop) {  // the system's own limit on a chain
-    char target[PATH_MAX];
-    const ssize_t got = readlink(path, target, sizeof target - 1);
-    if (got < 0) return;  // the end of the chain: a file, or nothing
-    target[got] = '\0';
-    char next[PATH_MAX];
-    const char* slash = strrchr(path, '/');
-    const size_t folder = target[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
-    if (folder + strlen(target) >= sizeof next) {
-      unknown_reach = input;  // a path the system could not follow either
-      return;
-    }
-    memcpy(next, path, folder);
-    strcpy(next + folder, target);
-    note_hops(input, next);
-    strcpy(path, next);
+// Asks, once and only when an identity is first wanted, for the file of
+// every input entry, so that a run with no outputs yet spends no call on it.
+void ask_inputs() {
+  if (inputs_asked) return;
+  inputs_asked = true;
+  if (listing_complete) {
+    for (const Entry* e = entries; e != nullptr; e = e->next)
+      if (!e->removed && is_input_name(e->name)) note_input(e->name, e->type);
+  } else {
+    for (unsigned i = 0; i < input_count; ++i) note_input(input_names[i], DT_UNKNOWN);
   }
 }
 
-// May be written, links followed, or leads to nothing and only the entry
-// itself goes.
-bool writable_or_nothing(const char* name) {
+// Looks at what stands under a name before anything under it is removed:
+// nothing, or a thing that may go; else the refusal.
+bool may_go(const char* name, const struct stat* st, bool gone, Clearing& refused) {
+  if (gone) return true;
+  if (S_ISDIR(st->st_mode)) return false;
+  ask_inputs();
+  // An input whose file could not be noted may be this one.
+  refused.same_as = unknown_reach != nullptr ? unknown_reach : input_by_another_name(*st);
+  if (refused.same_as != nullptr) return false;
+  // May be written, links followed, or leads to nothing and only the entry
+  // itself goes.
   if (faccessat(AT_FDCWD, name, W_OK, 0) == 0) return true;
   return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
 }
 
+// The entry's own lstat, asked once a run; false when it cannot be told.
+bool look(Entry* e) {
+  if (e->looked) return true;
+  if (e->type == DT_DIR) {
+    e->st.st_mode = S_IFDIR;  // a directory refuses without a look
+  } else if (lstat(e->name, &e->st) != 0) {
+    if (errno != ENOENT) return false;
+    e->gone = true;
+  }
+  e->looked = true;
+  return true;
+}
+
 }  // namespace
 
-void take_listing(const char* const* inputs, unsigned count) {
-  whole = read_directory();
-  if (!whole) {
+void list_directory(const char* const* inputs, unsigned count) {
+  input_names = inputs;
+  input_count = count;
+  listing_complete = read_directory();
+  if (!listing_complete) {
     // Unlisted, the exact names may still be links that reach an output.
-    for (unsigned i = 0; i < count; ++i) follow(inputs[i]);
+    for (unsigned i = 0; i < count; ++i) walk(inputs[i]);
     return;
   }
   for (Entry* e = entries; e != nullptr; e = e->next)
-    if (e->link && is_input_name(e->name, inputs, count)) follow(e->name);
+    if (may_be_link(e) && is_input_name(e->name)) walk(e->name);
 }
 
 const char* resolve_name(const char* name) {
-  if (!whole) return name;
+  if (!listing_complete) return name;
   const char* best = nullptr;
   for (const Entry* e = entries; e != nullptr; e = e->next) {
     if (e->removed) continue;
@@ -194,39 +191,57 @@ const char* resolve_name(const char* name) {
 }
 
 bool listed_as_file(const char* name) {
-  const Entry* e = whole ? find_exact(name) : nullptr;
-  return e != nullptr && !e->removed && e->file;
+  const Entry* e = listing_complete ? find_exact(name) : nullptr;
+  return e != nullptr && !e->removed && e->type == DT_REG;
 }
 
 const char* input_reaching_through(const char* name) {
   const char* first = unknown_reach;
   for (const Hop* h = hops; h != nullptr; h = h->next)
-    if (strcasecmp(h->name, name) == 0 && (first == nullptr || strcmp(h->input, first) < 0)) first = h->input;
+    if (strcasecmp(h->name, name) == 0) keep_first(first, h->input);
   return first;
 }
 
-bool clear_exact_name(const char* name) {
-  return writable_or_nothing(name) && (unlink(name) == 0 || errno == ENOENT);
+const char* input_of_file(dev_t device, ino_t inode) {
+  ask_inputs();
+  return input_with_file(device, inode);
 }
 
-bool clear_name(const char* name) {
-  if (!whole) return clear_exact_name(name);
-  for (const Entry* e = entries; e != nullptr; e = e->next)
-    if (!e->removed && strcasecmp(e->name, name) == 0 && !writable_or_nothing(e->name)) return false;
+Clearing clear_exact_name(const char* name) {
+  Clearing result;
+  struct stat st;
+  const bool gone = lstat(name, &st) != 0;
+  if (gone && errno != ENOENT) return result;
+  if (!may_go(name, &st, gone, result)) return result;
+  result.cleared = gone || unlink(name) == 0 || errno == ENOENT;
+  return result;
+}
+
+Clearing clear_name(const char* name) {
+  if (!listing_complete) return clear_exact_name(name);
+  Clearing result;
   for (Entry* e = entries; e != nullptr; e = e->next) {
     if (e->removed || strcasecmp(e->name, name) != 0) continue;
-    if (unlink(e->name) != 0 && errno != ENOENT) return false;
+    if (!look(e) || !may_go(e->name, &e->st, e->gone, result)) return result;
+  }
+  for (Entry* e = entries; e != nullptr; e = e->next) {
+    if (e->removed || strcasecmp(e->name, name) != 0) continue;
+    if (unlink(e->name) != 0 && errno != ENOENT) return result;
     e->removed = true;
   }
-  return true;
+  result.cleared = true;
+  return result;
 }
 
 void add_entry(const char* name) {
   Entry* e = find_exact(name);
   if (e != nullptr) {
     e->removed = false;
+    e->type = DT_REG;
+    e->looked = false;
+    e->gone = false;
   } else {
-    add(name, false, true);
+    add(name, DT_REG);
   }
 }
 

@@ -3,16 +3,18 @@
 // that the inputs which are links reach through.
 #pragma once
 
+#include <sys/types.h>
+
 namespace posix {
 
-// Lists the current directory once, and follows, once, the chain of every
-// entry that is a link and whose name equals one of inputs ignoring ASCII
-// case. Without a whole listing the inputs' exact names are followed.
-void take_listing(const char* const* inputs, unsigned count);
+// Lists the current directory once, and walks, once, the chain of every
+// entry that may be a link and whose name equals one of inputs ignoring
+// ASCII case. Without a complete listing the inputs' exact names are walked.
+void list_directory(const char* const* inputs, unsigned count);
 
 // The entry that name stands for: name itself if the directory holds it,
 // else the first entry in byte order that equals it ignoring ASCII case,
-// else name (a file still to be created). Without a whole listing the
+// else name (a file still to be created). Without a complete listing the
 // answer is always name.
 const char* resolve_name(const char* name);
 
@@ -20,18 +22,30 @@ const char* resolve_name(const char* name);
 bool listed_as_file(const char* name);
 
 // The input entry, the first in byte order, whose chain of links passes
-// through a name of this directory that equals name ignoring ASCII case;
-// null if none does.
+// through a name of this directory that equals name ignoring ASCII case,
+// or whose chain could not be walked to its end; null if none.
 const char* input_reaching_through(const char* name);
 
+// The input entry whose file, links followed, is the file of that device
+// and inode; null if none is.
+const char* input_of_file(dev_t device, ino_t inode);
+
+// What clearing a name came to: removed, or refused with nothing removed,
+// same_as naming the input whose file stands under the name.
+struct Clearing {
+  bool cleared = false;
+  const char* same_as = nullptr;
+};
+
 // Removes every entry that spells name in any letter case (the exact name
-// alone without a whole listing), once each may be written or leads to
-// nothing. False, with nothing removed, when one may not be written; false
-// when a removal fails.
-bool clear_name(const char* name);
+// alone without a complete listing). Each is looked at first: a directory,
+// one that may not be written, or the file of an input under a name that is
+// not a hard link of the input's own refuses the name, with nothing
+// removed. A removal that fails refuses it too.
+Clearing clear_name(const char* name);
 
 // Removes the entry of exactly that name, as clear_name does.
-bool clear_exact_name(const char* name);
+Clearing clear_exact_name(const char* name);
 
 // Adds a file the run created to the listing.
 void add_entry(const char* name);

@@ -2,7 +2,9 @@
 // failure to read, write or close shows at the call that meets it.
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,46 @@ namespace {
 // Standard output was closed when the program started: nothing written to
 // it can arrive.
 bool out_closed = false;
+
+bool write_all(int fd, const void* data, u16 count) {
+  const char* bytes = static_cast<const char*>(data);
+  while (count != 0) {
+    const ssize_t put = ::write(fd, bytes, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    count = static_cast<u16>(count - put);
+  }
+  return true;
+}
+
+// Writes format to fd with name in place of its one %s.
+void say(int fd, const char* format, const char* name) {
+  const char* mark = strstr(format, "%s");
+  write_all(fd, format, static_cast<u16>(mark - format));
+  write_all(fd, name, static_cast<u16>(strlen(name)));
+  write_all(fd, mark + 2, static_cast<u16>(strlen(mark + 2)));
+}
+
+// The input whose own file a standard stream writes into; null if none.
+const char* input_under(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return posix::input_of_file(st.st_dev, st.st_ino);
+}
+
+// A standard stream that is an input's own file would take the report into
+// that input: the run then makes nothing, and says so on the other stream
+// unless that one is an input too.
+void refuse_a_stream_into_an_input() {
+  const char* out = input_under(STDOUT_FILENO);
+  const char* err = input_under(STDERR_FILENO);
+  if (out != nullptr && err == nullptr)
+    say(STDERR_FILENO, "Standard output goes into %s, an input: nothing is made.\r\n", out);
+  if (err != nullptr && out == nullptr)
+    say(STDOUT_FILENO, "Standard error goes into %s, an input: nothing is made.\r\n", err);
+  if (out != nullptr || err != nullptr) ::_exit(1);
+}
 }  // namespace
 
 void start() {
@@ -25,9 +67,15 @@ void start() {
     if (fd == STDOUT_FILENO) out_closed = true;
     if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) ::_exit(1);
   }
+  // The files come first: a reader that goes early costs the report, which
+  // a failed write then owns up to, never an output.
+  signal(SIGPIPE, SIG_IGN);
 }
 
-void list_directory(const char* const* inputs, u16 count) { posix::take_listing(inputs, count); }
+void list_directory(const char* const* inputs, u16 count) {
+  posix::list_directory(inputs, count);
+  refuse_a_stream_into_an_input();
+}
 
 Handle open_for_read(const char* name) {
   const char* path = posix::resolve_name(name);
@@ -51,11 +99,17 @@ Handle create_for_write(const char* name, Refusal& refusal) {
   if (refusal.same_as != nullptr) return no_file;
   const char* path = posix::resolve_name(name);
   // A name the listing lacks costs no call here.
-  if (!posix::clear_name(name)) return no_file;
+  posix::Clearing cleared = posix::clear_name(name);
+  refusal.same_as = cleared.same_as;
+  if (!cleared.cleared) return no_file;
   constexpr int new_file = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
   int fd = ::open(path, new_file, 0666);
   // Something came under the name since the listing: it goes the same way.
-  if (fd < 0 && errno == EEXIST && posix::clear_exact_name(path)) fd = ::open(path, new_file, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    cleared = posix::clear_exact_name(path);
+    refusal.same_as = cleared.same_as;
+    if (cleared.cleared) fd = ::open(path, new_file, 0666);
+  }
   if (fd < 0) return no_file;
   posix::add_entry(path);
   return fd;
@@ -68,20 +122,6 @@ int read(Handle file, u8* bytes, u16 count) {
     if (errno != EINTR) return -1;
   }
 }
-
-namespace {
-bool write_all(int fd, const void* data, u16 count) {
-  const char* bytes = static_cast<const char*>(data);
-  while (count != 0) {
-    const ssize_t put = ::write(fd, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    count = static_cast<u16>(count - put);
-  }
-  return true;
-}
-}  // namespace
 
 bool write(Handle file, const u8* bytes, u16 count) { return write_all(file, bytes, count); }
 

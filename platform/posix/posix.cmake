@@ -1,7 +1,9 @@
 # The POSIX platform: the library that build/hiresgen links beside the core.
 add_library(hiresgen_posix STATIC
   platform/posix/posix.cc
-  platform/posix/directory.cc)
+  platform/posix/directory.cc
+  platform/posix/chain.cc
+  platform/posix/input_files.cc)
 target_include_directories(hiresgen_posix PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(hiresgen_posix PRIVATE -fno-exceptions -fno-rtti)
 # A 32-bit C library's plain readdir fails with EOVERFLOW on a file system
