@@ -550,7 +550,8 @@ TEST(LinksTest, TwoNamesOfOneFileThatAreNotHardLinks) {
 
 // A second path to this directory, a bind mount of it elsewhere: a chain
 // through it reaches this directory's names, which its device and inode
-// tell. Mounting needs root, as CI runs the tests.
+// tell; under a mirror that shows another device, the input's file is told
+// by its inode, size and times. Mounting needs root, as CI runs the tests.
 TEST(LinksTest, ASecondMountOfThisDirectory) {
   NEED_TOOL(geteuid() == 0, "a bind mount needs root");
   struct Row {
@@ -560,12 +561,15 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
     std::string err;
     int out_lines;
     bool exe_driver;
+    bool mirror;  // the mount shows a device of its own, as a bindfs mirror does
   };
   const Row rows[] = {
       {"the driver, the only copy of it under its VGA output", "EGAHIRES.DRV", "VGAHIRES.DRV",
-       "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false},
+       "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, false},
       {"a companion that leads to an output before it is made", "Egahires.Lgo", "VGAHIRES.EXE",
-       "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", after_vga_job, true},
+       "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", after_vga_job, true, false},
+      {"the driver under its VGA output, through a mirror", "EGAHIRES.DRV", "VGAHIRES.DRV",
+       "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, true},
   };
   for (const Row& row : rows) {
     Scratch d, alias;
@@ -578,7 +582,7 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
       d.input("VGAHIRES.DRV", driver.ega);
     }
     d.link(row.input, (alias.path() / row.through).c_str());
-    Launch how;
+    Launch how = row.mirror ? shimmed({"SHIM_MIRROR=" + fs::canonical(alias.path()).string()}) : Launch{};
     how.bind_from = d.path().string();
     how.bind_at = alias.path().string();
     const Result r = run(d, how);

@@ -17,6 +17,9 @@
 //   SHIM_LOG=path               each opendir adds a line to path
 //   SHIM_FRESH_INODES=1         every stat call reports a new inode number
 //                               and one link, as sshfs does
+//   SHIM_MIRROR=folder          a stat of anything whose real path lies in
+//                               folder reports another device, as a bindfs
+//                               mirror mounted there does
 //   SHIM_WRITE_AT_MOST=n        no write moves more than n bytes
 //   SHIM_WRITES_NOTHING=name    each write to the file opened for writing as
 //                               name moves 0 bytes
@@ -28,6 +31,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -145,6 +149,27 @@ int made_up(int result, Stat* st) {
   return result;
 }
 
+// A mirroring file system: the underlying file's stat under a device of
+// its own, for a path that resolves into the mirror.
+template <typename Stat>
+int mirrored(int result, const char* path, Stat* st) {
+  const char* folder = getenv("SHIM_MIRROR");
+  if (result != 0 || folder == nullptr) return result;
+  char real[PATH_MAX];
+  const size_t length = strlen(folder);
+  if (realpath(path, real) != nullptr && strncmp(real, folder, length) == 0 &&
+      (real[length] == '\0' || real[length] == '/'))
+    st->st_dev ^= 0x5a5a;
+  return result;
+}
+
+template <typename Stat>
+int mirrored(int result, int fd, Stat* st) {
+  char path[32];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  return mirrored(result, path, st);
+}
+
 }  // namespace
 
 extern "C" {
@@ -249,18 +274,18 @@ int close(int fd) {
 
 int stat(const char* path, struct stat* st) {
   static auto real = next<int (*)(const char*, struct stat*)>("stat");
-  return made_up(real(path, st), st);
+  return made_up(mirrored(real(path, st), path, st), st);
 }
 
 int lstat(const char* path, struct stat* st) {
   if (links_as_files()) return stat(path, st);
   static auto real = next<int (*)(const char*, struct stat*)>("lstat");
-  return made_up(real(path, st), st);
+  return made_up(mirrored(real(path, st), path, st), st);
 }
 
 int fstat(int fd, struct stat* st) {
   static auto real = next<int (*)(int, struct stat*)>("fstat");
-  return made_up(real(fd, st), st);
+  return made_up(mirrored(real(fd, st), fd, st), st);
 }
 
 int fstatat(int dir, const char* path, struct stat* st, int flags) {
@@ -271,18 +296,18 @@ int fstatat(int dir, const char* path, struct stat* st, int flags) {
 
 int stat64(const char* path, struct stat64* st) {
   static auto real = next<int (*)(const char*, struct stat64*)>("stat64");
-  return made_up(real(path, st), st);
+  return made_up(mirrored(real(path, st), path, st), st);
 }
 
 int lstat64(const char* path, struct stat64* st) {
   if (links_as_files()) return stat64(path, st);
   static auto real = next<int (*)(const char*, struct stat64*)>("lstat64");
-  return made_up(real(path, st), st);
+  return made_up(mirrored(real(path, st), path, st), st);
 }
 
 int fstat64(int fd, struct stat64* st) {
   static auto real = next<int (*)(int, struct stat64*)>("fstat64");
-  return made_up(real(fd, st), st);
+  return made_up(mirrored(real(fd, st), fd, st), st);
 }
 
 int fstatat64(int dir, const char* path, struct stat64* st, int flags) {

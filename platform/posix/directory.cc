@@ -202,9 +202,9 @@ const char* input_reaching_through(const char* name) {
   return first;
 }
 
-const char* input_of_file(dev_t device, ino_t inode) {
+const char* input_of_file(const struct stat& st) {
   ask_inputs();
-  return input_with_file(device, inode);
+  return input_with_file(st);
 }
 
 Clearing clear_exact_name(const char* name) {

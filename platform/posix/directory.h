@@ -3,7 +3,7 @@
 // that the inputs which are links reach through.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 namespace posix {
 
@@ -26,9 +26,9 @@ bool listed_as_file(const char* name);
 // or whose chain could not be walked to its end; null if none.
 const char* input_reaching_through(const char* name);
 
-// The input entry whose file, links followed, is the file of that device
-// and inode; null if none is.
-const char* input_of_file(dev_t device, ino_t inode);
+// The input entry whose file, links followed, is the file that st
+// describes; null if none is.
+const char* input_of_file(const struct stat& st);
 
 // What clearing a name came to: removed, or refused with nothing removed,
 // same_as naming the input whose file stands under the name.

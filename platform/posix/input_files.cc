@@ -13,8 +13,7 @@ struct Input {
   const char* name;
   unsigned char type;  // the listing's d_type, DT_UNKNOWN when unlisted
   bool opens;          // the name leads to a file
-  dev_t device;
-  ino_t inode;
+  struct stat file;   // its file's stat, when it opens
   bool hard_linked;  // a plain file, not a link, with another name
 };
 
@@ -32,13 +31,22 @@ void identify(Input* i) {
   }
   if ((!plain || i->type != DT_UNKNOWN) && stat(i->name, &st) != 0) return;
   i->opens = true;
-  i->device = st.st_dev;
-  i->inode = st.st_ino;
+  i->file = st;
   i->hard_linked = plain && S_ISREG(st.st_mode) && st.st_nlink >= 2;
 }
 
-bool same_file(const Input* i, dev_t device, ino_t inode) {
-  return i->opens && i->device == device && i->inode == inode;
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// One file: the same device and inode, or, on another device, the same
+// inode, size and times, as a mirroring file system that passes the
+// underlying file's stat through shows it under a device of its own.
+bool same_file(const Input* i, const struct stat& st) {
+  if (!i->opens || i->file.st_ino != st.st_ino) return false;
+  if (i->file.st_dev == st.st_dev) return true;
+  return i->file.st_size == st.st_size && same_time(i->file.st_mtim, st.st_mtim) &&
+         same_time(i->file.st_ctim, st.st_ctim);
 }
 
 }  // namespace
@@ -56,16 +64,16 @@ bool note_input_file(const char* name, unsigned char type) {
 
 const char* input_by_another_name(const struct stat& st) {
   for (Input* i = inputs; i != nullptr; i = i->next) {
-    if (!same_file(i, st.st_dev, st.st_ino)) continue;
+    if (!same_file(i, st)) continue;
     identify(i);
-    if (same_file(i, st.st_dev, st.st_ino) && !i->hard_linked) return i->name;
+    if (same_file(i, st) && !i->hard_linked) return i->name;
   }
   return nullptr;
 }
 
-const char* input_with_file(dev_t device, ino_t inode) {
+const char* input_with_file(const struct stat& st) {
   for (const Input* i = inputs; i != nullptr; i = i->next)
-    if (same_file(i, device, inode)) return i->name;
+    if (same_file(i, st)) return i->name;
   return nullptr;
 }
 

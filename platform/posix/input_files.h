@@ -16,7 +16,7 @@ bool note_input_file(const char* name, unsigned char type);
 // a de-duplicator may have linked the names since the first look.
 const char* input_by_another_name(const struct stat& st);
 
-// The input whose file is the one of that device and inode; null if none.
-const char* input_with_file(dev_t device, ino_t inode);
+// The input whose file st is; null if none.
+const char* input_with_file(const struct stat& st);
 
 }  // namespace posix

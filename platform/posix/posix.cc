@@ -42,7 +42,7 @@ void say(int fd, const char* format, const char* name) {
 const char* input_under(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return posix::input_of_file(st.st_dev, st.st_ino);
+  return posix::input_of_file(st);
 }
 
 // A standard stream that is an input's own file would take the report into
