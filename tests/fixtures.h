@@ -142,6 +142,7 @@ struct Launch {
   bool unprivileged = false;          // as nobody, where the tests run as root
   std::string stdout_into = {};       // a name in the directory that takes standard output, as "> name" does
   long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
+  std::vector<std::string> runner = {};  // words that start something else in the program's place, args after them
 };
 
 // One run of the program in a directory, started at once and waited for by
@@ -201,6 +202,7 @@ class Running {
     envp.push_back(nullptr);
     std::vector<std::string> words(command, command + emulator_words);
     words.push_back(program);
+    if (!how.runner.empty()) words = how.runner;
     words.insert(words.end(), how.args.begin(), how.args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
