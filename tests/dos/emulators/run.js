@@ -162,7 +162,11 @@ async function attempt(packageDir, programPath, args, resultFile) {
 
   const ci = await (backend === "dosbox-x" ? emulators.dosboxXNode(init) : emulators.dosboxNode(init));
   ci.events().onMessage((type, ...words) => {
-    if (type === "error") process.stderr.write(`${backend}: ${words.join(" ")}\n`);
+    if (type !== "error") return;
+    const text = words.join(" ");
+    process.stderr.write(`${backend}: ${text}\n`);
+    // The module does not recover from its known crash: the attempt is over.
+    if (text.includes(knownCrash)) process.exit(failureStatus);
   });
   if (process.env.HIRESGEN_EMULATOR_TRACE) ci.events().onStdout((text) => process.stderr.write(text.endsWith("\n") ? text : `${text}\n`));
   const deadline = Date.now() + secondsPerAttempt * 1000;
@@ -206,6 +210,9 @@ function main() {
   const [packageDir, programPath, ...args] = process.argv.slice(2);
   if (!programPath) fail("usage: node run.js PACKAGE_DIR PROGRAM.COM [ARGUMENTS...]");
   if (process.env.HIRESGEN_EMULATOR_RESULT) {
+    // Said in one line: node would show the module's minified source with it.
+    for (const event of ["uncaughtException", "unhandledRejection"])
+      process.on(event, (e) => fail(`the emulator failed: ${(e && e.message) || e}`));
     attempt(path.resolve(packageDir), path.resolve(programPath), args, process.env.HIRESGEN_EMULATOR_RESULT).catch(
       (e) => fail(String((e && e.stack) || e)),
     );
