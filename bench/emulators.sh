@@ -19,12 +19,18 @@ done
 [ -f "$build/hiresgen.com" ] && [ -f "$package/package.json" ] ||
   { echo "build the project first: $build/hiresgen.com or the emulators package is missing" >&2; exit 1; }
 
+# The commands are shell lines: the build's and the tree's paths are
+# quoted in them, as they may hold spaces. DOSBox 0.74 gets the program on
+# D: as the tests give it, away from the directory it runs on.
 mkdir "$scratch/tool"
 cp "$build/hiresgen.com" "$scratch/tool/HIRESGEN.COM"
 cp "$tree/tests/dos/dosbox.conf" "$scratch/tool/"
-fresh="rm -rf $scratch/run && mkdir $scratch/run && cp $build/sample/EGAHIRES.DRV $build/sample/setup.exe $build/sample/egahires.grb $build/sample/egahires.lgo $scratch/run/"
+q() { printf '%q' "$1"; }
+fresh="rm -rf $scratch/run && mkdir $scratch/run && cd $(q "$build/sample") && cp EGAHIRES.DRV setup.exe egahires.grb egahires.lgo $scratch/run/"
 dosbox="cd $scratch/run && HOME=$scratch/tool SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf $scratch/tool/dosbox.conf -c 'mount c $scratch/run' -c 'mount d $scratch/tool' -c c: -c 'D:\\HIRESGEN.COM > D:\\OUT.TXT' -c exit >/dev/null 2>&1"
-emulator() { echo "cd $scratch/run && HIRESGEN_EMULATOR=$1 node $tree/tests/dos/emulators/run.js $package $build/hiresgen.com >/dev/null"; }
+emulator() {
+  echo "cd $scratch/run && HIRESGEN_EMULATOR=$1 node $(q "$tree/tests/dos/emulators/run.js") $(q "$package") $(q "$build/hiresgen.com") >/dev/null"
+}
 
 # Each command must make the outputs, or its time says nothing.
 for command in "$dosbox" "$(emulator dosbox-x)" "$(emulator dosbox)"; do
