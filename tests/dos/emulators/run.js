@@ -19,6 +19,8 @@
 //                           and after the program (after its screen is read)
 //   HIRESGEN_EMULATOR_TRACE when set, what DOS shows comes first on standard
 //                           error, as the emulator tells it, for each attempt
+//   HIRESGEN_EMULATOR_LOG   a file that each run started again is noted in
+//   HIRESGEN_EMULATOR_SECONDS  how long an attempt may take (60 by default)
 //
 // A run whose module dies with the one known crash of DOSBox-X's module (a
 // "null function or function signature mismatch" as a program exits) is run
