@@ -272,6 +272,7 @@ TEST(EmulatorDiskTest, ReadOnlyFileUnderAnOutputNameIsLeft) {
   const Result got = floppy.run();
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, expected.out);
+  EXPECT_EQ(got.err, expected.err);
   EXPECT_EQ(floppy.get("VESA800.DRV"), "an old VESA driver");
   EXPECT_TRUE(floppy.mtools("mattrib -i " + floppy.image() + " ::VESA800.DRV | grep -q 'R *::/'"))
       << "the file lost its read-only attribute";
