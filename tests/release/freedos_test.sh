@@ -9,6 +9,10 @@
 #   freedos_test.sh ZIP BUILT_COM VERSION DATE POSIX_PROGRAM SAMPLE_DIR DOSBOX_CONF
 set -eu
 . "$(dirname "$0")/../need.sh"
+# The archive tools (cpack and cmake -E tar through libarchive, zip, unzip,
+# tar) get a UTF-8 locale, which a fresh machine may not set: libarchive
+# reads no non-ASCII path without one. C.UTF-8 is always there.
+export LC_ALL=C.UTF-8
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 zip=$1 com=$2 version=$3 date=$4 posix=$(absolute "$5") sample=$6 conf=$(absolute "$7")
 scratch=$(mktemp -d)

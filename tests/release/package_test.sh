@@ -9,6 +9,10 @@
 set -eu
 . "$(dirname "$0")/../need.sh"
 . "$(dirname "$0")/shipped_readme.sh"
+# The archive tools (cpack and cmake -E tar through libarchive, zip, unzip,
+# tar) get a UTF-8 locale, which a fresh machine may not set: libarchive
+# reads no non-ASCII path without one. C.UTF-8 is always there.
+export LC_ALL=C.UTF-8
 build=$(cd "$1" && pwd)
 version=$2
 scratch=$(mktemp -d "$build/package-test.XXXXXX")

@@ -34,7 +34,7 @@ fail() { echo "release: $*" >&2; exit 1; }
 for tool in unzip zipinfo mdir dpkg-deb readelf ar; do
   command -v $tool >/dev/null || skip "$tool is not installed: the release is not checked"
 done
-export TZ=UTC0 LC_ALL=C
+export TZ=UTC0 LC_ALL=C.UTF-8  # the archive tools, as in the other release tests
 day=$(date -u -d "@$epoch" '+%Y-%m-%d')
 when=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 

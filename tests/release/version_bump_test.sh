@@ -10,6 +10,10 @@
 #   version_bump_test.sh SOURCE_DIR VERSION
 set -eu
 . "$(dirname "$0")/../need.sh"
+# The archive tools (cpack and cmake -E tar through libarchive, zip, unzip,
+# tar) get a UTF-8 locale, which a fresh machine may not set: libarchive
+# reads no non-ASCII path without one. C.UTF-8 is always there.
+export LC_ALL=C.UTF-8
 source=$(cd "$1" && pwd)
 old=$2
 scratch=$(mktemp -d)
