@@ -101,12 +101,12 @@ named=$(printf '%s\n' "$page" | grep -oE '(^| )/[^ ]+' || true)
 for path in $(printf '%s\n' "$page" | grep -oE 'PREFIX/[^ ]+' | sort -u); do
   [ -e "$tree/${path#PREFIX/}" ] || fail "the tarball's man page names $path, which the tree lacks"
 done
-printf '%s\n' "$page" | grep -q 'PREFIX/share/hiresgen/hiresgen.com' || fail "the tarball's man page does not name the DOS program"
+printf '%s\n' "$page" | grep -q 'PREFIX/share/hiresgen/HIRESGEN.COM' || fail "the tarball's man page does not name the DOS program"
 readelf -lW "$program" | grep -q INTERP && fail "the static program names a program loader"
 readelf -dW "$program" | grep -q NEEDED && fail "the static program needs a shared library"
 readelf -SW "$program" | grep -q "\.symtab" && fail "the static program is not stripped"
 readelf -hW "$program" | grep -q "Machine: *$(machine amd64)\$" || fail "the static program is not for x86-64"
-cmp "$tree/share/hiresgen/hiresgen.com" "$scratch/kit/HIRESGEN.COM" || fail "the tarball's DOS program is not the kit's"
+cmp "$tree/share/hiresgen/HIRESGEN.COM" "$scratch/kit/HIRESGEN.COM" || fail "the tarball's DOS program is not the kit's"
 programs="static:$program"
 
 # The packages.
@@ -128,7 +128,7 @@ for arch in $archs; do
   [ "$arch" != armhf ] || readelf -hW "$bin" | grep -q "hard-float ABI" || fail "armhf: the program is not built for the hard-float ABI"
   readelf -lW "$bin" | grep -qF "[Requesting program interpreter: $(loader "$arch")]" || fail "$arch: the program asks for another loader"
   [ "$(readelf -dW "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')" = "libc.so.6" ] || fail "$arch: the program needs more than libc.so.6"
-  cmp "$root/usr/share/hiresgen/hiresgen.com" "$scratch/kit/HIRESGEN.COM" || fail "$arch: the package's DOS program is not the kit's"
+  cmp "$root/usr/share/hiresgen/HIRESGEN.COM" "$scratch/kit/HIRESGEN.COM" || fail "$arch: the package's DOS program is not the kit's"
   cmp "$root/usr/share/hiresgen/HIRESGEN.TXT" "$scratch/kit/HIRESGEN.TXT" || fail "$arch: the package's DOS manual is not the kit's"
   shipped_readme "$root/usr/share/doc/hiresgen/README.md" "$v" || fail "$arch: the package's README is not the users'"
 
