@@ -2,7 +2,8 @@
 # The whole release, as a user downloads it: SHA256SUMS names every artefact
 # and each matches it; every file in every archive is dated the release
 # time; the tarball is a prefix tree of the package's files whose man page
-# names only files in it, and its Linux program is static; each package is
+# names only files in it, and its Linux program is static, and the README's
+# lines install it under ~/.local and remove it again; each package is
 # built for its architecture, depends on a C library that architecture has,
 # holds what the amd64 one holds and the kit's DOS program; the README they
 # carry links only to what they ship; lintian finds no error or warning; and
@@ -108,6 +109,18 @@ readelf -SW "$program" | grep -q "\.symtab" && fail "the static program is not s
 readelf -hW "$program" | grep -q "Machine: *$(machine amd64)\$" || fail "the static program is not for x86-64"
 cmp "$tree/share/hiresgen/HIRESGEN.COM" "$scratch/kit/HIRESGEN.COM" || fail "the tarball's DOS program is not the kit's"
 programs="static:$program"
+
+# The README's lines that unpack the tarball under ~/.local and remove it
+# again leave nothing of it there.
+home=$scratch/home
+mkdir "$home"
+for start in "mkdir -p ~/.local && tar xzf" "tar tzf"; do
+  line=$(grep -m 1 -F "$start hiresgen-*-linux-x86_64.tar.gz" "$readme") || fail "the README has no line '$start' for the tarball"
+  (cd "$release" && HOME=$home sh -c "$line") || fail "the README's line failed: $line"
+  [ "$start" = "tar tzf" ] || [ -x "$home/.local/bin/hiresgen" ] || fail "the README's line installs no program: $line"
+done
+left=$(find "$home/.local" -type f -o -name hiresgen)
+[ -z "$left" ] || fail "the README's removal line leaves $left"
 
 # The packages.
 for arch in $archs; do
