@@ -1,6 +1,7 @@
 // The floor for bench/syscalls.sh: the seven files of a run and nothing
 // else. Each output is its source read whole and written once, with no
-// patching, no report and no guard.
+// patching, no report, no listing of the directory and no removal of what
+// stood under an output's name.
 #include <fcntl.h>
 #include <unistd.h>
 
