@@ -108,7 +108,7 @@ readelf -dW "$program" | grep -q NEEDED && fail "the static program needs a shar
 readelf -SW "$program" | grep -q "\.symtab" && fail "the static program is not stripped"
 readelf -hW "$program" | grep -q "Machine: *$(machine amd64)\$" || fail "the static program is not for x86-64"
 cmp "$tree/share/hiresgen/HIRESGEN.COM" "$scratch/kit/HIRESGEN.COM" || fail "the tarball's DOS program is not the kit's"
-programs="static:$program"
+programs="static:${program#"$scratch/"}"  # under the scratch, whose path may hold a space
 
 # The README's lines that unpack the tarball under ~/.local and remove it
 # again leave nothing of it there.
@@ -152,7 +152,7 @@ for arch in $archs; do
   [ -n "$at_least" ] || fail "$arch: the package depends on '$depends', not on libc6 alone"
   newest=$(readelf --dyn-syms -W "$bin" | grep -o '@GLIBC_[0-9.]*' | sed 's/@GLIBC_//' | sort -uV | tail -n 1)
   dpkg --compare-versions "$at_least" ge "$newest" || fail "$arch: the package asks for libc6 $at_least, and the program for $newest"
-  programs="$programs $arch:$bin"
+  programs="$programs $arch:${bin#"$scratch/"}"
 done
 
 # The same runs as the built program, in the sample as built and in capitals.
@@ -177,7 +177,7 @@ for entry in $programs; do
   [ -z "$run" ] || command -v ${run%% *} >/dev/null || skip "${run%% *} is not installed: the $who program is not run"
   for input in built upper; do
     cp -r "$scratch/$input.in" "$scratch/$who.$input"
-    (cd "$scratch/$who.$input" && $run "${entry#*:}" >../$who.$input.out 2>&1) || { cat "$scratch/$who.$input.out"; fail "the $who program failed on the $input sample"; }
+    (cd "$scratch/$who.$input" && $run "$scratch/${entry#*:}" >../$who.$input.out 2>&1) || { cat "$scratch/$who.$input.out"; fail "the $who program failed on the $input sample"; }
     cmp "$scratch/$who.$input.out" "$scratch/$input.ref.out" || fail "the $who program says something else on the $input sample"
     diff -r "$scratch/$who.$input" "$scratch/$input.ref" || fail "the $who program made other files from the $input sample"
   done
