@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "run/inputs.h"
-#include "testing/synthetic_inputs.h"
+#include "harness/synthetic_inputs.h"
 
 namespace {
 

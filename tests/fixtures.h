@@ -24,8 +24,8 @@
 
 #include "patchsets/patchsets.h"
 #include "run/inputs.h"
-#include "testing/plain_scan.h"
-#include "testing/synthetic_inputs.h"
+#include "harness/plain_scan.h"
+#include "harness/synthetic_inputs.h"
 #include "tests/hex.h"
 
 extern char** environ;
