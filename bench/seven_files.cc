@@ -1,8 +1,11 @@
 // The floor for bench/syscalls.sh: the seven files of a run and nothing
 // else. Each output is its source read whole and written once, with no
-// patching, no report and no guard.
+// patching, no report, no listing of the directory and no removal of what
+// stood under an output's name.
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "run/inputs.h"
 
 namespace {
 char buffer[1 << 16];
@@ -10,9 +13,9 @@ char buffer[1 << 16];
 
 int main() {
   const char* const jobs[][2] = {
-      {"EGAHIRES.DRV", "VGAHIRES.DRV"}, {"EGAHIRES.DRV", "VESA800.DRV"}, {"setup.exe", "vgasetup.exe"},
-      {"egahires.grb", "vgahires.grb"}, {"egahires.lgo", "vgahires.lgo"}, {"egahires.grb", "vesa800.grb"},
-      {"egahires.lgo", "vesa800.lgo"},
+      {run_inputs::driver, "VGAHIRES.DRV"}, {run_inputs::driver, "VESA800.DRV"}, {run_inputs::setup, "vgasetup.exe"},
+      {run_inputs::grb, "vgahires.grb"},     {run_inputs::lgo, "vgahires.lgo"},    {run_inputs::grb, "vesa800.grb"},
+      {run_inputs::lgo, "vesa800.lgo"},
   };
   for (const auto& job : jobs) {
     const int in = open(job[0], O_RDONLY | O_CLOEXEC);

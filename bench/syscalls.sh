@@ -11,16 +11,17 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 command -v strace >/dev/null || { echo "$(basename "$0") needs strace (apt-get install strace)" >&2; exit 1; }
-[ -x "$build/hiresgen" ] && [ -f "$build/sample/EGAHIRES.DRV" ] ||
-  { echo "build the project first: $build/hiresgen or $build/sample is missing" >&2; exit 1; }
+[ -x "$build/hiresgen" ] && [ -x "$build/sample-maker/make_sample" ] ||
+  { echo "build the project first: $build/hiresgen or $build/sample-maker/make_sample is missing" >&2; exit 1; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-"${CXX:-c++}" -O2 -o "$scratch/seven_files" "$here/seven_files.cc" -Wl,--as-needed -Wl,-z,relro,-z,now
+"${CXX:-c++}" -O2 -I "$here/.." -o "$scratch/seven_files" "$here/seven_files.cc" -Wl,--as-needed -Wl,-z,relro,-z,now
+# A fresh sample from the build's generator: the inputs alone, whatever a
+# run in build/sample has left there.
 for dir in run floor; do
-  mkdir "$scratch/$dir"
-  for f in EGAHIRES.DRV setup.exe egahires.grb egahires.lgo; do cp "$build/sample/$f" "$scratch/$dir/"; done
-  cp "$build/sample/EGAHIRES.DRV" "$scratch/$dir/EGAHIRES.EXE"
+  "$build/sample-maker/make_sample" "$scratch/$dir"
+  cp "$scratch/$dir/EGAHIRES.DRV" "$scratch/$dir/EGAHIRES.EXE"
 done
 
 # Prints the calls one command makes in a directory, and keeps the table.

@@ -57,7 +57,9 @@ if(MKFS_FAT AND MCOPY)
   run(${kit_dir} ${MCOPY} -m -i ${KIT}.img ${files} ::)
 endif()
 
-# The FreeDOS package, its directories listed before what they hold.
+# The FreeDOS package, its directories listed before what they hold. It
+# carries no SOURCE\HIRESGEN\: the sources build on Linux alone, so a DOS
+# user could not build them, and the MIT licence asks only for its notice.
 set(package_dir ${STAGE}/freedos)
 set(dirs APPINFO BIN DOC DOC/HIRESGEN)
 set(files APPINFO/HIRESGEN.LSM BIN/HIRESGEN.COM DOC/HIRESGEN/HIRESGEN.TXT DOC/HIRESGEN/LICENSE.TXT)

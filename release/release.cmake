@@ -50,7 +50,7 @@ else()
 endif()
 if(dos_program)
   # For Linux users to hand the DOS program on.
-  install(FILES ${dos_program} DESTINATION ${CMAKE_INSTALL_DATADIR}/hiresgen RENAME hiresgen.com)
+  install(FILES ${dos_program} DESTINATION ${CMAKE_INSTALL_DATADIR}/hiresgen RENAME HIRESGEN.COM)
   install(FILES ${doc}/HIRESGEN.TXT DESTINATION ${CMAKE_INSTALL_DATADIR}/hiresgen)
 endif()
 

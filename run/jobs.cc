@@ -4,11 +4,11 @@
 
 namespace {
 constexpr const char* no_driver = "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\n";
-constexpr FileName ega_drv = {"EGAHIRES.DRV", "EGAHIRES.DRV"};
+constexpr FileName ega_drv = {run_inputs::driver, "EGAHIRES.DRV"};
 constexpr FileName ega_exe = {"EGAHIRES.EXE", "EGAHIRES.EXE"};
-constexpr FileName setup = {"setup.exe", "SETUP.EXE"};
-constexpr const char* grb = "egahires.grb";
-constexpr const char* lgo = "egahires.lgo";
+constexpr FileName setup = {run_inputs::setup, "SETUP.EXE"};
+constexpr const char* grb = run_inputs::grb;
+constexpr const char* lgo = run_inputs::lgo;
 }  // namespace
 
 const char* const input_names[input_name_count] = {ega_drv.name, ega_exe.name, setup.name, grb, lgo};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "patch/convert.h"
+#include "run/inputs.h"
 #include "run/run.h"
 
 // Every name the run reads, whether or not this run reads it: no output is

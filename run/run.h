@@ -12,8 +12,8 @@ struct CopyJob {
 // standard error.
 int copy_file(const CopyJob& job);
 
-// Protects the inputs, then runs the jobs in order and stops at the first
-// that fails; later jobs are not run and what was written stays. status::ok
-// when all succeeded and every report reached standard output, else
-// status::failed.
+// Reads the directory's listing once, then runs the jobs in order and
+// stops at the first that fails; later jobs are not run and what was
+// written stays. status::ok when all succeeded and every report reached
+// standard output, else status::failed.
 int run_all();

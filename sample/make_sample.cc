@@ -6,7 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "testing/synthetic_inputs.h"
+#include "run/inputs.h"
+#include "harness/synthetic_inputs.h"
 
 namespace {
 
@@ -35,7 +36,11 @@ int main(int argc, char** argv) {
   for (int b = 0; b < 256; ++b) grb += static_cast<char>(b);
   const std::string lgo = std::string("\xFF\r\n\x1A", 4) + "sample logo\r\n";
 
-  const bool ok = write_file(dir + "/EGAHIRES.DRV", driver) && write_file(dir + "/setup.exe", setup) &&
-                  write_file(dir + "/egahires.grb", grb) && write_file(dir + "/egahires.lgo", lgo);
+  const struct {
+    const char* name;
+    const std::string& bytes;
+  } files[] = {{run_inputs::driver, driver}, {run_inputs::setup, setup}, {run_inputs::grb, grb}, {run_inputs::lgo, lgo}};
+  bool ok = true;
+  for (const auto& file : files) ok = ok && write_file(dir + "/" + file.name, file.bytes);
   return ok ? 0 : 1;
 }

@@ -149,8 +149,7 @@ TEST_P(DosAgreesTest, SameFilesOutputAndStatus) {
 }
 
 void sample(Scratch& d) {
-  for (const char* name : {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"})
-    d.input(name, read_file(fs::path(SAMPLE_DIR) / name));
+  for (const char* name : run_inputs::all) d.input(name, read_file(fs::path(SAMPLE_DIR) / name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -410,7 +409,7 @@ struct Floppy {
   Result run() const { return run_dos({"imgmount a " + image + " -t floppy", "A"}); }
 };
 
-const char* const input_names[] = {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"};
+const auto& input_names = run_inputs::all;
 
 // The POSIX program with every file it writes held to limit bytes, as on
 // a disk with that much room for each.
@@ -571,7 +570,7 @@ Result run_posix_in(const fs::path& dir) {
 TEST_F(DosTest, FullHostDiskIsReported) {
   NEED_TOOL(geteuid() == 0, "only root may mount the small tmpfs that stands for a full host disk");
   const std::map<std::string, std::string> inputs = {
-      {"EGAHIRES.DRV", driver.ega}, {"setup.exe", setup.in}, {"egahires.grb", grb}, {"egahires.lgo", lgo}};
+      {run_inputs::driver, driver.ega}, {run_inputs::setup, setup.in}, {run_inputs::grb, grb}, {run_inputs::lgo, lgo}};
   Tmpfs posix("64k"), dos("64k");
   NEED_TOOL(posix.mounted() && dos.mounted(), "no tmpfs could be mounted here: " + posix.why() + dos.why());
   for (const Tmpfs* disk : {&posix, &dos}) {

@@ -26,8 +26,9 @@
 #include <vector>
 
 #include "patchsets/patchsets.h"
-#include "testing/plain_scan.h"
-#include "testing/synthetic_inputs.h"
+#include "run/inputs.h"
+#include "harness/plain_scan.h"
+#include "harness/synthetic_inputs.h"
 #include "tests/hex.h"
 
 extern char** environ;
@@ -300,10 +301,10 @@ class Scratch {
     fs::create_directory(dir_ / name);
   }
   void all_inputs() {
-    input("EGAHIRES.DRV", driver.ega);
-    input("setup.exe", setup.in);
-    input("egahires.grb", grb);
-    input("egahires.lgo", lgo);
+    input(run_inputs::driver, driver.ega);
+    input(run_inputs::setup, setup.in);
+    input(run_inputs::grb, grb);
+    input(run_inputs::lgo, lgo);
   }
   const fs::path& path() const { return dir_; }
   std::string file(const std::string& name) const { return read_file(dir_ / name); }

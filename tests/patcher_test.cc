@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "patch/patcher.h"
-#include "testing/plain_scan.h"
+#include "harness/plain_scan.h"
 #include "tests/fake_platform.h"
 #include "tests/hex.h"
 

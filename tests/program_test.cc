@@ -18,7 +18,7 @@ namespace {
 
 using namespace fixtures;
 
-const std::set<std::string> input_names = {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"};
+const std::set<std::string> input_names(std::begin(run_inputs::all), std::end(run_inputs::all));
 
 TEST(ProgramTest, AllInputsMakeEveryFile) {
   Scratch d;

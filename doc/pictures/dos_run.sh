@@ -1,8 +1,9 @@
 #!/bin/sh
 # Takes doc/pictures/dos-run.png: DOSBox, on a virtual X display, runs the
-# DOS kit's HIRESGEN from floppy A: in a copy of the sample directory on C:,
+# DOS kit's HIRESGEN from floppy A: in a fresh sample directory on C:,
 # with a directory listing before and after, and the screen is captured.
-# Needs a built tree (the DOS kit and the sample), dosbox, Xvfb and ImageMagick.
+# Needs a built tree (the DOS kit and the sample's generator), dosbox, Xvfb
+# and ImageMagick.
 #
 #   doc/pictures/dos_run.sh [BUILD_DIR]
 set -eu
@@ -17,8 +18,8 @@ scratch=$(mktemp -d)
 xvfb= dosbox=
 trap 'for p in $dosbox $xvfb; do kill "$p" 2>/dev/null || true; done; rm -rf "$scratch"' EXIT
 
-mkdir -p "$scratch/disk/ENV"
-for f in EGAHIRES.DRV setup.exe egahires.grb egahires.lgo; do cp "$build/sample/$f" "$scratch/disk/ENV/"; done
+mkdir -p "$scratch/disk"
+"$build/sample-maker/make_sample" "$scratch/disk/ENV"  # a fresh sample: the inputs alone
 cp "$here/../../tests/dos/dosbox.conf" "$scratch/dosbox.conf"
 
 # Xvfb writes the number of the display it took once it is ready.

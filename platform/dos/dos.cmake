@@ -1,6 +1,7 @@
-# build/hiresgen.com: the conversion core, run/main.cc and the DOS platform,
-# compiled for 16-bit real mode and linked at 100h with no C library. Where
-# the toolchain cannot make it, the build goes on without it and says why.
+# The DOS platform's build: the flags and link options of 16-bit real mode,
+# and whether the toolchain can make such a program (HIRESGEN_DOS); the
+# program itself is assembled at the top of the tree. Where the toolchain
+# cannot make it, the build goes on without build/hiresgen.com and says why.
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
 
@@ -68,39 +69,4 @@ elseif(NOT DEFINED HIRESGEN_DOS)
   else()
     hiresgen_missing("No objcopy: build/hiresgen.com is not built")
   endif()
-endif()
-
-if(HIRESGEN_DOS)
-  # main keeps its plain name, as the start-up calls it; clang would
-  # otherwise mangle it in freestanding code. An object library of its own
-  # takes the option to main.cc alone, in its place on the link line.
-  add_library(hiresgen_dos_main OBJECT run/main.cc)
-  target_include_directories(hiresgen_dos_main PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(hiresgen_dos_main PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS}
-                                                   $<$<CXX_COMPILER_ID:Clang>:-fhosted>)
-  add_executable(hiresgen_dos
-    ${HIRESGEN_CORE_SOURCES}
-    $<TARGET_OBJECTS:hiresgen_dos_main>
-    platform/dos/start.cc
-    platform/dos/dos.cc
-    platform/dos/memory.cc)
-  # The start-up is assembly that calls main: as a plain object, its call is
-  # seen by the linker, and so by the link-time optimiser.
-  set_source_files_properties(platform/dos/start.cc TARGET_DIRECTORY hiresgen_dos PROPERTIES
-                              COMPILE_OPTIONS $<$<BOOL:${HIRESGEN_DOS_LTO}>:-fno-lto>)
-  set_target_properties(hiresgen_dos PROPERTIES OUTPUT_NAME hiresgen-dos SUFFIX .elf
-                        LINK_DEPENDS ${dos_dir}/com.ld)
-  target_include_directories(hiresgen_dos PRIVATE ${PROJECT_SOURCE_DIR})
-  target_compile_options(hiresgen_dos PRIVATE ${HIRESGEN_FREESTANDING} ${HIRESGEN_DOS_FLAGS})
-  # The link-time optimiser makes the code, so it takes the same flags.
-  target_link_options(hiresgen_dos PRIVATE ${dos_link_options} ${HIRESGEN_DOS_FLAGS} -Wl,-Map,${PROJECT_BINARY_DIR}/hiresgen.map)
-
-  set(com ${PROJECT_BINARY_DIR}/hiresgen.com)
-  add_custom_command(
-    OUTPUT ${com}
-    COMMAND ${HIRESGEN_OBJCOPY} -O binary $<TARGET_FILE:hiresgen_dos> ${com}
-    COMMAND ${CMAKE_COMMAND} -DCOM=${com} -DLIMIT=${HIRESGEN_COM_LIMIT} -P ${dos_dir}/check_size.cmake
-    DEPENDS hiresgen_dos ${dos_dir}/check_size.cmake
-    COMMENT "Writing build/hiresgen.com" VERBATIM)
-  add_custom_target(hiresgen_com ALL DEPENDS ${com})
 endif()

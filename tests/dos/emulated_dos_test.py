@@ -11,7 +11,7 @@ two host spellings, and over empty inputs, are compared with POSIX's
 complete run. Then the refusals: an 8086, an 80286 and too little
 memory. Last, the instructions of a full run are counted.
 
-Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and SAMPLE_DIR set,
+Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and MAKE_SAMPLE set,
 one group (a class below) per test: "emulated_dos_test.py Links";
 "emulated_dos_test.py --list" names every group, one a line, for CTest to
 register, and needs neither the environment nor Unicorn. Where
@@ -20,10 +20,12 @@ CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
 """
 
 import ast
+import atexit
 import importlib.util
 import os
 import pathlib
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -68,8 +70,11 @@ from emulated_dos import Dos, DosFailure, Fault, Result, dos_name, writable_star
 HIRESGEN = os.environ["HIRESGEN"]
 COM = pathlib.Path(os.environ["HIRESGEN_COM"]).read_bytes()
 WRITABLE = writable_start(os.environ["HIRESGEN_ELF"])
-SAMPLE = pathlib.Path(os.environ["SAMPLE_DIR"])
-INPUT_NAMES = ("EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo")
+# A fresh sample from the build's generator: the inputs alone, by their names.
+SAMPLE = pathlib.Path(tempfile.mkdtemp(prefix="hiresgen-sample."))
+atexit.register(shutil.rmtree, SAMPLE, True)
+subprocess.run([os.environ["MAKE_SAMPLE"], str(SAMPLE)], check=True)
+INPUT_NAMES = tuple(sorted(p.name for p in SAMPLE.iterdir()))
 INSTRUCTION_TARGET = 2_000_000
 
 

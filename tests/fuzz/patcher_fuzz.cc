@@ -15,8 +15,8 @@
 
 #include "patch/patcher.h"
 #include "patchsets/patchsets.h"
-#include "testing/console_only_platform.h"
-#include "testing/plain_scan.h"
+#include "harness/console_only_platform.h"
+#include "harness/plain_scan.h"
 
 namespace {
 

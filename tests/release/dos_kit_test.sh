@@ -6,6 +6,10 @@
 #   dos_kit_test.sh KIT_BASENAME BUILT_COM
 set -eu
 . "$(dirname "$0")/../need.sh"
+# The archive tools (cpack and cmake -E tar through libarchive, zip, unzip,
+# tar) get a UTF-8 locale, which a fresh machine may not set: libarchive
+# reads no non-ASCII path without one. C.UTF-8 is always there.
+export LC_ALL=C.UTF-8
 kit=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 com=$2
 scratch=$(mktemp -d)

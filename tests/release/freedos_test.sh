@@ -2,13 +2,18 @@
 # The FreeDOS package: the zip holds exactly the LSM record, the program and
 # its two texts, each name 8.3 in capitals; BIN/HIRESGEN.COM is the built
 # program; the record runs from Begin3 to End in CR LF lines with every field
-# FreeDOS's tools read, the release's version and date, and no address; and
+# FreeDOS's tools read, the release's version and date, the system alone as
+# its platform with the machine's needs in the description, and no address; and
 # the program, run from the unpacked package in DOSBox, makes of the sample
 # what the POSIX program makes.
 #
 #   freedos_test.sh ZIP BUILT_COM VERSION DATE POSIX_PROGRAM SAMPLE_DIR DOSBOX_CONF
 set -eu
 . "$(dirname "$0")/../need.sh"
+# The archive tools (cpack and cmake -E tar through libarchive, zip, unzip,
+# tar) get a UTF-8 locale, which a fresh machine may not set: libarchive
+# reads no non-ASCII path without one. C.UTF-8 is always there.
+export LC_ALL=C.UTF-8
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 zip=$1 com=$2 version=$3 date=$4 posix=$(absolute "$5") sample=$6 conf=$(absolute "$7")
 scratch=$(mktemp -d)
@@ -40,12 +45,17 @@ lsm=$(tr -d '\r' <"$pkg/APPINFO/HIRESGEN.LSM")
 # One field a line, as FreeDOS's tools read them.
 ! printf '%s\n' "$lsm" | sed '1d; $d' | grep -nvE '^[A-Za-z-]+: +[^ ]' >&2 || fail "the record holds a line that is not a field"
 field() { printf '%s\n' "$lsm" | sed -n "s/^$1: *//p"; }
-for name in Title Version Entered-date Description Keywords Author Maintained-by Platforms Copying-policy; do
+for name in Title Version Entered-date Summary Description Keywords Author Maintained-by Platforms Copying-policy; do
   [ "$(printf '%s\n' "$lsm" | grep -c "^$name:")" = 1 ] || fail "the record has no one field $name"
   [ -n "$(field "$name")" ] || fail "the record's $name is empty"
 done
 [ "$(field Version)" = "$version" ] || fail "the record's version is $(field Version), not $version"
 [ "$(field Entered-date)" = "$date" ] || fail "the record's date is $(field Entered-date), not $date"
+# The system alone under Platforms; what the machine needs is the description's.
+[ "$(field Platforms)" = DOS ] || fail "the record's platforms are $(field Platforms), not DOS"
+for needed in "80386" "64 KB"; do
+  field Description | grep -qF "$needed" || fail "the record's description does not say $needed"
+done
 ! printf '%s\n' "$lsm" | grep -nE '@|://' >&2 || fail "the record gives an address"
 
 command -v dosbox >/dev/null || skip "dosbox is not installed: the package's program is not run"

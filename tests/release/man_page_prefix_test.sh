@@ -24,7 +24,7 @@ for prefix in /opt/x /usr; do
   dir=${manual:+$(dirname "${manual#"$root"}")}
   dir=${dir:-$prefix/share/hiresgen}
   # Every absolute path in the page, less a file name of the kit's.
-  named=$(gzip -dc "$page" | sed 's/\\%//g' | grep -oE '(^| )/[^ ]+' | sed 's/^ //; s#/hiresgen\.com$##; s#/HIRESGEN\.TXT$##' | sort -u)
+  named=$(gzip -dc "$page" | sed 's/\\%//g' | grep -oE '(^| )/[^ ]+' | sed 's/^ //; s#/HIRESGEN\.COM$##; s#/HIRESGEN\.TXT$##' | sort -u)
   [ -n "$named" ] || fail "the page installed under $prefix names no directory"
   [ "$named" = "$dir" ] || fail "the page installed under $prefix names $(echo $named), not $dir"
   # The manifest names the files without DESTDIR.

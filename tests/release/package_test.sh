@@ -9,6 +9,10 @@
 set -eu
 . "$(dirname "$0")/../need.sh"
 . "$(dirname "$0")/shipped_readme.sh"
+# The archive tools (cpack and cmake -E tar through libarchive, zip, unzip,
+# tar) get a UTF-8 locale, which a fresh machine may not set: libarchive
+# reads no non-ASCII path without one. C.UTF-8 is always there.
+export LC_ALL=C.UTF-8
 build=$(cd "$1" && pwd)
 version=$2
 scratch=$(mktemp -d "$build/package-test.XXXXXX")
@@ -34,7 +38,7 @@ dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || fail "the package does not
 dpkg-deb -x "$deb" "$scratch/root"
 program=$scratch/root/usr/bin/hiresgen
 readelf -S "$program" | grep -q "\.symtab" && fail "the program is not stripped"
-cmp "$scratch/root/usr/share/hiresgen/hiresgen.com" "$build/hiresgen.com" || fail "the DOS program differs from the built one"
+cmp "$scratch/root/usr/share/hiresgen/HIRESGEN.COM" "$build/hiresgen.com" || fail "the DOS program differs from the built one"
 gzip -t "$scratch/root/usr/share/man/man1/hiresgen.1.gz" || fail "the man page is not gzipped"
 shipped_readme "$scratch/root/usr/share/doc/hiresgen/README.md" "$version" || fail "the shipped README is not the users'"
 zcat "$scratch/root/usr/share/doc/hiresgen/changelog.gz" | head -n 1 | grep -q "^hiresgen ($version) " ||

@@ -2,7 +2,8 @@
 # The whole release, as a user downloads it: SHA256SUMS names every artefact
 # and each matches it; every file in every archive is dated the release
 # time; the tarball is a prefix tree of the package's files whose man page
-# names only files in it, and its Linux program is static; each package is
+# names only files in it, and its Linux program is static, and the README's
+# lines install it under ~/.local and remove it again; each package is
 # built for its architecture, depends on a C library that architecture has,
 # holds what the amd64 one holds and the kit's DOS program; the README they
 # carry links only to what they ship; lintian finds no error or warning; and
@@ -34,7 +35,7 @@ fail() { echo "release: $*" >&2; exit 1; }
 for tool in unzip zipinfo mdir dpkg-deb readelf ar; do
   command -v $tool >/dev/null || skip "$tool is not installed: the release is not checked"
 done
-export TZ=UTC0 LC_ALL=C
+export TZ=UTC0 LC_ALL=C.UTF-8  # the archive tools, as in the other release tests
 day=$(date -u -d "@$epoch" '+%Y-%m-%d')
 when=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 
@@ -101,13 +102,25 @@ named=$(printf '%s\n' "$page" | grep -oE '(^| )/[^ ]+' || true)
 for path in $(printf '%s\n' "$page" | grep -oE 'PREFIX/[^ ]+' | sort -u); do
   [ -e "$tree/${path#PREFIX/}" ] || fail "the tarball's man page names $path, which the tree lacks"
 done
-printf '%s\n' "$page" | grep -q 'PREFIX/share/hiresgen/hiresgen.com' || fail "the tarball's man page does not name the DOS program"
+printf '%s\n' "$page" | grep -q 'PREFIX/share/hiresgen/HIRESGEN.COM' || fail "the tarball's man page does not name the DOS program"
 readelf -lW "$program" | grep -q INTERP && fail "the static program names a program loader"
 readelf -dW "$program" | grep -q NEEDED && fail "the static program needs a shared library"
 readelf -SW "$program" | grep -q "\.symtab" && fail "the static program is not stripped"
 readelf -hW "$program" | grep -q "Machine: *$(machine amd64)\$" || fail "the static program is not for x86-64"
-cmp "$tree/share/hiresgen/hiresgen.com" "$scratch/kit/HIRESGEN.COM" || fail "the tarball's DOS program is not the kit's"
-programs="static:$program"
+cmp "$tree/share/hiresgen/HIRESGEN.COM" "$scratch/kit/HIRESGEN.COM" || fail "the tarball's DOS program is not the kit's"
+programs="static:${program#"$scratch/"}"  # under the scratch, whose path may hold a space
+
+# The README's lines that unpack the tarball under ~/.local and remove it
+# again leave nothing of it there.
+home=$scratch/home
+mkdir "$home"
+for start in "mkdir -p ~/.local && tar xzf" "tar tzf"; do
+  line=$(grep -m 1 -F "$start hiresgen-*-linux-x86_64.tar.gz" "$readme") || fail "the README has no line '$start' for the tarball"
+  (cd "$release" && HOME=$home sh -c "$line") || fail "the README's line failed: $line"
+  [ "$start" = "tar tzf" ] || [ -x "$home/.local/bin/hiresgen" ] || fail "the README's line installs no program: $line"
+done
+left=$(find "$home/.local" -type f -o -name hiresgen)
+[ -z "$left" ] || fail "the README's removal line leaves $left"
 
 # The packages.
 for arch in $archs; do
@@ -128,7 +141,7 @@ for arch in $archs; do
   [ "$arch" != armhf ] || readelf -hW "$bin" | grep -q "hard-float ABI" || fail "armhf: the program is not built for the hard-float ABI"
   readelf -lW "$bin" | grep -qF "[Requesting program interpreter: $(loader "$arch")]" || fail "$arch: the program asks for another loader"
   [ "$(readelf -dW "$bin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')" = "libc.so.6" ] || fail "$arch: the program needs more than libc.so.6"
-  cmp "$root/usr/share/hiresgen/hiresgen.com" "$scratch/kit/HIRESGEN.COM" || fail "$arch: the package's DOS program is not the kit's"
+  cmp "$root/usr/share/hiresgen/HIRESGEN.COM" "$scratch/kit/HIRESGEN.COM" || fail "$arch: the package's DOS program is not the kit's"
   cmp "$root/usr/share/hiresgen/HIRESGEN.TXT" "$scratch/kit/HIRESGEN.TXT" || fail "$arch: the package's DOS manual is not the kit's"
   shipped_readme "$root/usr/share/doc/hiresgen/README.md" "$v" || fail "$arch: the package's README is not the users'"
 
@@ -139,7 +152,7 @@ for arch in $archs; do
   [ -n "$at_least" ] || fail "$arch: the package depends on '$depends', not on libc6 alone"
   newest=$(readelf --dyn-syms -W "$bin" | grep -o '@GLIBC_[0-9.]*' | sed 's/@GLIBC_//' | sort -uV | tail -n 1)
   dpkg --compare-versions "$at_least" ge "$newest" || fail "$arch: the package asks for libc6 $at_least, and the program for $newest"
-  programs="$programs $arch:$bin"
+  programs="$programs $arch:${bin#"$scratch/"}"
 done
 
 # The same runs as the built program, in the sample as built and in capitals.
@@ -164,7 +177,7 @@ for entry in $programs; do
   [ -z "$run" ] || command -v ${run%% *} >/dev/null || skip "${run%% *} is not installed: the $who program is not run"
   for input in built upper; do
     cp -r "$scratch/$input.in" "$scratch/$who.$input"
-    (cd "$scratch/$who.$input" && $run "${entry#*:}" >../$who.$input.out 2>&1) || { cat "$scratch/$who.$input.out"; fail "the $who program failed on the $input sample"; }
+    (cd "$scratch/$who.$input" && $run "$scratch/${entry#*:}" >../$who.$input.out 2>&1) || { cat "$scratch/$who.$input.out"; fail "the $who program failed on the $input sample"; }
     cmp "$scratch/$who.$input.out" "$scratch/$input.ref.out" || fail "the $who program says something else on the $input sample"
     diff -r "$scratch/$who.$input" "$scratch/$input.ref" || fail "the $who program made other files from the $input sample"
   done

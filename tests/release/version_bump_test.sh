@@ -4,12 +4,17 @@
 # page, HIRESGEN.TXT, the FreeDOS record, the kit's and the package's names,
 # the package's version and changelog, the users' README and every name in
 # the release follow, and every file is dated the entry's time, or
-# SOURCE_DATE_EPOCH when it is set, which must be a number. The documents
-# name no version, so none goes stale.
+# SOURCE_DATE_EPOCH when it is set, which must be a number; an entry whose
+# date is not a date is refused. The documents name no version, so none
+# goes stale.
 #
 #   version_bump_test.sh SOURCE_DIR VERSION
 set -eu
 . "$(dirname "$0")/../need.sh"
+# The archive tools (cpack and cmake -E tar through libarchive, zip, unzip,
+# tar) get a UTF-8 locale, which a fresh machine may not set: libarchive
+# reads no non-ASCII path without one. C.UTF-8 is always there.
+export LC_ALL=C.UTF-8
 source=$(cd "$1" && pwd)
 old=$2
 scratch=$(mktemp -d)
@@ -25,12 +30,15 @@ stale=$(grep -nE "hiresgen[-_][0-9]+\.[0-9]+(\.[0-9]+)?[-_]" "$source/README.md"
 
 new=9.8.7
 day=2027-03-01
-epoch=$(date -u -d "$day 12:34:56" +%s)
+# The entry is written five hours west of UTC, where that time is still
+# the last day of February: the man page's day is the UTC one. An even
+# second, as the zip's DOS times keep only those.
+epoch=$(date -u -d "$day 01:02:04" +%s)
 src=$scratch/src
 mkdir "$src"
 (cd "$source" && tar -cf - --exclude='./build*' --exclude=./.git .) | tar -xf - -C "$src"
 { printf 'hiresgen (%s) unstable; urgency=medium\n\n  * A bump.\n\n' "$new"
-  printf ' -- hiresgen authors <hiresgen@users.invalid>  %s\n\n' "$(date -u -R -d "@$epoch")"
+  printf ' -- hiresgen authors <hiresgen@users.invalid>  %s\n\n' "$(TZ=EST5 date -R -d "@$epoch")"
   cat "$source/doc/changelog"; } >"$src/doc/changelog"
 
 # configure BUILD [ARGS...]: the copy's configure, the environment's
@@ -91,3 +99,8 @@ head -n 1 "$b/doc/hiresgen.1" | grep -q " $day " || fail "SOURCE_DATE_EPOCH move
 # Not a number: the configure step fails and says why.
 if SOURCE_DATE_EPOCH=yesterday configure "$scratch/c"; then fail "SOURCE_DATE_EPOCH=yesterday was taken"; fi
 grep -q "SOURCE_DATE_EPOCH is not a number" "$scratch/c.log" || { cat "$scratch/c.log"; fail "SOURCE_DATE_EPOCH=yesterday fails for another reason"; }
+# A trailer whose day of the week is not its date's: the same.
+sed -i '0,/^ -- /s/>  Sun, 28 Feb/>  Mon, 28 Feb/' "$src/doc/changelog"
+if configure "$scratch/d"; then fail "an entry dated Mon, 28 Feb 2027, a Sunday, was taken"; fi
+tr -s '\n ' '  ' <"$scratch/d.log" | grep -q "dated Mon, 28 Feb 2027 20:02:04 -0500, which is a Sun" ||
+  { cat "$scratch/d.log"; fail "a wrong day of the week fails for another reason"; }

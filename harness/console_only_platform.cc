@@ -1,4 +1,4 @@
-#include "testing/console_only_platform.h"
+#include "harness/console_only_platform.h"
 
 #include <cstdlib>
 
