@@ -255,7 +255,7 @@ class CompleteRuns(unittest.TestCase):
                 expected = run_posix(inputs)
                 self.assertEqual(expected.status, 0)
                 got = run_dos(inputs, links=links)
-                self.assertEqual((got.status, got.stdout, got.stderr), (0, expected.stdout, b""))
+                self.assertEqual((got.status, got.stdout, got.stderr), (0, expected.stdout, expected.stderr))
                 self.assertEqual(got.files, expected.files)
 
 
