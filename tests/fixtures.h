@@ -142,6 +142,7 @@ struct Launch {
   bool unprivileged = false;          // as nobody, where the tests run as root
   std::string stdout_into = {};       // a name in the directory that takes standard output, as "> name" does
   long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
+  std::vector<std::string> instead = {};  // another program and its words, started in place of this one
 };
 
 // One run of the program in a directory, started at once and waited for by
@@ -202,6 +203,7 @@ class Running {
     std::vector<std::string> words(command, command + emulator_words);
     words.push_back(program);
     words.insert(words.end(), how.args.begin(), how.args.end());
+    if (!how.instead.empty()) words = how.instead;
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
