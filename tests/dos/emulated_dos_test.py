@@ -3,13 +3,16 @@
 Every DOS failure path runs here: a read error in each kind of input, a full
 disk under each kind of output, a failing create, open, delete and close,
 what an emulator over a host directory does (a delete that leaves the file,
-writes lost at close, no free cluster, a read-only file its delete would
-remove), and a full standard output; each is compared with the POSIX
-program on the same inputs with the nearest fault POSIX can make. Complete
+writes or the whole file lost at close, too few free clusters for an output
+and its directory, a read-only file its delete would remove, a file it may
+not write), and a full standard output; each is compared with the POSIX
+program on the same inputs with the nearest fault POSIX can make. A report
+in a file on a drive that fills stops where it has no cluster. Complete
 runs, over outputs that share a file with an input as host links do, under
-two host spellings, and over empty inputs, are compared with POSIX's
-complete run. Then the refusals: an 8086, an 80286 and too little
-memory. Last, the instructions of a full run are counted.
+two host spellings, over empty inputs, a 70000-byte companion, and its own
+outputs with one cluster free, are compared with POSIX's complete run. Then
+the refusals: an 8086, an 80286 and too little memory. Last, the
+instructions of a full run are counted.
 
 Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and SAMPLE_DIR set,
 one group (a class below) per test: "emulated_dos_test.py Links";
