@@ -64,8 +64,9 @@ constexpr u16 file_not_found = 2;
 constexpr u8 delete_rounds = 4;
 
 // The output being written, so that its close can ask what the file holds.
-// The jobs make one output at a time; its 8.3 name is kept here, since the
-// caller's copy need not outlive the create.
+// The jobs make one output at a time, so one record serves; a create before
+// the last output's close would take the check over from it. The 8.3 name
+// is copied, since the caller's need not outlive the create.
 Handle output = no_file;
 char output_name[13];
 dos::u32 output_written;
