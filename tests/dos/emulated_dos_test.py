@@ -307,6 +307,8 @@ class CompleteRuns(unittest.TestCase):
              {**i, "EGAHIRES.DRV": i["EGAHIRES.DRV"] + bytes.fromhex("60 90")}, {}),
             # Empty files give empty outputs, with no write of 0 bytes.
             ("an empty setup.exe and an empty companion", {**i, "setup.exe": b"", "egahires.lgo": b""}, {}),
+            # Each driver job says, as POSIX does, that it made a plain copy.
+            ("a driver of another version, which holds no pattern", {**i, "EGAHIRES.DRV": b"another version"}, {}),
             # A length from 4202h past 64 KiB, the high word included.
             ("a 70000-byte companion", padded(i, "egahires.grb", 70000), {}),
             # Each old output's clusters are free again once it is deleted,
