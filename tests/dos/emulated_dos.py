@@ -79,6 +79,7 @@ class Fault:
     read_fails_after: int | None = None   # bytes read before every read fails
     disk_full_after: int | None = None    # bytes that fit when written
     close_fails: bool = False
+    seek_fails: bool = False              # every move in the file fails
     # An emulator over a host directory.
     delete_ignored: int | None = None     # the delete leaves the file, answering this: 0 or an error
     kept_at_close: int | None = None      # bytes the file keeps when a handle that wrote closes
@@ -354,6 +355,8 @@ class Dos:
         if handle is None:
             return
         name, position, *_ = self.handles[handle]
+        if self._fault(name).seek_fails:
+            return self._error(uc, INVALID_HANDLE)
         to = offset + (0, position, len(self.files[name]))[whence]
         if to < 0:
             return self._fail(f"a seek to {to}, before the start of {name}")

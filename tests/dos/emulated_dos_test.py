@@ -160,6 +160,10 @@ class FailurePaths(unittest.TestCase):
              {"arrange": blocked("vgahires.grb")}, lambda w: {"VGAHIRES.GRB": None}),
             ("companion open fails", i, {"faults": {"egahires.grb": Fault(open_fails=True)}},
              {"arrange": directory("egahires.grb")}, lambda w: {"EGAHIRES.GRB": i["egahires.grb"]}),
+            # An input in which the place cannot be moved, to its end for its
+            # length and back, counts as one that does not open.
+            ("a driver in which the place cannot be moved", i, {"faults": {"EGAHIRES.DRV": Fault(seek_fails=True)}},
+             {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
             # A refused delete is the output's create failure; the file
             # under the name stays as it was.
             ("delete refused", {**i, "VESA800.DRV": old}, {"faults": {"VESA800.DRV": Fault(delete_fails=True)}},
