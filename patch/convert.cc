@@ -2,6 +2,7 @@
 
 #include "common/status.h"
 #include "console/console.h"
+#include "patch/file_messages.h"
 #include "patch/patcher.h"
 
 WorkingImage working_image;
@@ -78,7 +79,7 @@ int convert_image(const ConversionJob& job) {
   const Load loaded = load(input, image);
   platform::close(input);  // only read from: closing it can lose nothing
   if (loaded == Load::read_error) {
-    console::err("Could not read %s.\n", source->shown);
+    console::err(file_messages::could_not_read, source->shown);
     return status::failed;
   }
   if (loaded == Load::too_large) {
@@ -87,7 +88,7 @@ int convert_image(const ConversionJob& job) {
   }
 
   console::out(job.header, extension, extension);
-  apply_patch_set(image, *job.patch_set);
+  const bool patched = apply_patch_set(image, *job.patch_set);
 
   char name[16];
   char shown[16];
@@ -99,8 +100,11 @@ int convert_image(const ConversionJob& job) {
   // A close that fails lost buffered data: the file is short all the same.
   const bool closed = platform::close(output);
   if (!written || !closed) {
-    console::err("Could not write to %s.\n", shown);
+    console::err(file_messages::could_not_write, shown);
     return status::failed;
   }
+  // An input of another version than the patterns know still gives its
+  // file, as scripts may rely on, but the user learns that it is a copy.
+  if (!patched) console::err("No pattern found in %s: it is copied unchanged.\n", source->shown);
   return status::ok;
 }

@@ -1,6 +1,7 @@
 #include "patch/output.h"
 
 #include "console/console.h"
+#include "patch/file_messages.h"
 
 platform::Handle create_output(const FileName& output, const char* cannot_create) {
   platform::Refusal refusal;
@@ -9,7 +10,7 @@ platform::Handle create_output(const FileName& output, const char* cannot_create
   if (refusal.same_as != nullptr) {
     console::err("%s is the same file as %s.\n", output.shown, refusal.same_as);
   } else if (refusal.disk_full) {
-    console::err("Could not write to %s.\n", output.shown);
+    console::err(file_messages::could_not_write, output.shown);
   } else {
     console::err(cannot_create, output.shown);
   }

@@ -21,10 +21,11 @@ u8* find_byte(u8* from, const u8* end, u8 value) {
 
 // Kept a call of its own: inlined into its one caller, its loop would share
 // that caller's registers and spill to the stack.
-__attribute__((noinline)) void apply_patch(WorkingImage& image, const PatchSet& set,
+__attribute__((noinline)) bool apply_patch(WorkingImage& image, const PatchSet& set,
                                            const PatchEntry& entry) {
   const u16 n = entry.n;
-  if (n == 0 || image.length < n) return;
+  bool found = false;
+  if (n == 0 || image.length < n) return found;
   u8* const bytes = image.bytes;
   // One past the last start offset tried, length - n.
   const u8* const end = bytes + (image.length - n) + 1;
@@ -33,13 +34,16 @@ __attribute__((noinline)) void apply_patch(WorkingImage& image, const PatchSet& 
   // just replaced are found as a plain scan would find them.
   for (u8* p = bytes;; ++p) {
     p = find_byte(p, end, pattern_of(set, entry)[0]);
-    if (p == end) return;
+    if (p == end) return found;
     if (!equal(p, pattern_of(set, entry), n)) continue;
     console::out("Patching %s at %04x\n", label_of(set, entry), nullptr, static_cast<u16>(p - bytes));
     __builtin_memcpy(p, replacement_of(set, entry), n);
+    found = true;
   }
 }
 
-void apply_patch_set(WorkingImage& image, const PatchSet& set) {
-  for (u16 i = 0; i < set.count; ++i) apply_patch(image, set, set.entries[i]);
+bool apply_patch_set(WorkingImage& image, const PatchSet& set) {
+  bool found = false;
+  for (u16 i = 0; i < set.count; ++i) found |= apply_patch(image, set, set.entries[i]);
+  return found;
 }

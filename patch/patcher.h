@@ -5,8 +5,10 @@
 #include "patch/rules.h"
 
 // Rewrites every offset where the set's entry finds its pattern, overlaps
-// included, reporting each match with a "Patching" line before replacing it.
-void apply_patch(WorkingImage& image, const PatchSet& set, const PatchEntry& entry);
+// included, reporting each match with a "Patching" line before replacing it;
+// true if it found any.
+bool apply_patch(WorkingImage& image, const PatchSet& set, const PatchEntry& entry);
 
-// Applies the entries one after the other, in table order.
-void apply_patch_set(WorkingImage& image, const PatchSet& set);
+// Applies the entries one after the other, in table order; true if any of
+// them found its pattern.
+bool apply_patch_set(WorkingImage& image, const PatchSet& set);

@@ -1,5 +1,6 @@
 #include "common/status.h"
 #include "console/console.h"
+#include "patch/file_messages.h"
 #include "patch/image.h"
 #include "patch/output.h"
 #include "run/run.h"
@@ -38,11 +39,11 @@ int copy_file(const CopyJob& job) {
   if (!platform::close(to)) write_failed = true;
   platform::close(from);
   if (write_failed) {
-    console::err("Could not write to %s.\n", destination);
+    console::err(file_messages::could_not_write, destination);
     return status::failed;
   }
   if (read_failed) {
-    console::err("Could not read %s.\n", source);
+    console::err(file_messages::could_not_read, source);
     return status::failed;
   }
   return status::ok;

@@ -43,11 +43,27 @@ TEST_F(ConvertTest, DrvWinsOverExeAndADirectoryDoesNotOpen) {
   EXPECT_EQ(bytes("VGAHIRES.EXE"), "other");
 }
 
-TEST_F(ConvertTest, EmptyInputMakesAnEmptyOutput) {
+// An input that holds none of its set's patterns, an empty one included,
+// is still copied and the job succeeds, but the user is told, after the
+// block, under the input's own name; a copy that fails says only that.
+TEST_F(ConvertTest, AnInputThatMatchesNothingIsCopiedAndSaidSo) {
   fake::files["setup.exe"].bytes = "";
   EXPECT_EQ(convert_image(setup_job), 0);
   EXPECT_EQ(fake::out, "Creating VGASETUP.EXE from SETUP.EXE:\r\n");
+  EXPECT_EQ(fake::err, "No pattern found in SETUP.EXE: it is copied unchanged.\r\n");
   EXPECT_EQ(bytes("vgasetup.exe"), "");
+
+  fake::reset();
+  fake::files["EGAHIRES.EXE"].bytes = "another version";
+  EXPECT_EQ(convert_image(vesa_driver_job), 0);
+  EXPECT_EQ(fake::err, "No pattern found in EGAHIRES.EXE: it is copied unchanged.\r\n");
+  EXPECT_EQ(bytes("VESA800.EXE"), "another version");
+
+  fake::reset();
+  fake::files["EGAHIRES.DRV"].bytes = "another version";
+  fake::files["VGAHIRES.DRV"] = fake::disk_space(3);
+  EXPECT_EQ(convert_image(vga_driver_job), 1);
+  EXPECT_EQ(fake::err, "Could not write to VGAHIRES.DRV.\r\n");
 }
 
 TEST_F(ConvertTest, SizeLimit) {

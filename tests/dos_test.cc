@@ -2,14 +2,11 @@
 // the same files, the same standard output and the same exit status. DOS
 // shows standard error on the screen only, so it is not compared here.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <cerrno>
@@ -32,44 +29,22 @@ bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A word for sh -c: the source and build trees' paths may hold spaces.
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
 // Every entry of a directory under its DOS name, with its bytes; a second
-// entry under the same DOS name is kept apart, so that it shows.
+// entry under the same DOS name is kept apart, so that it shows. A FIFO is
+// named, not read, which would wait for ever.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::directory_iterator(dir)) {
     std::string name = upper(e.path().filename());
     while (files.count(name) != 0) name += " (again)";
-    files[name] = e.is_directory() ? "<directory>" : read_file(e.path());
+    files[name] = e.is_directory() ? "<directory>" : e.is_fifo() ? "<fifo>" : read_file(e.path());
   }
   return files;
-}
-
-constexpr uid_t nobody = 65534;
-
-// Runs a shell command, as nobody when asked and the tests run as root;
-// true if it exited with status 0.
-bool shell(const std::string& command, bool unprivileged) {
-  if (!unprivileged || geteuid() != 0) return std::system(command.c_str()) == 0;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One run of hiresgen.com in DOSBox, with the program and its output on D:.
@@ -80,6 +55,7 @@ struct DosRun {
   std::vector<std::string> after = {};   // and after it; then NEXT.TXT is written on D:
   std::string program = "D:\\HIRESGEN.COM";
   bool unprivileged = false;        // DOSBox runs as nobody, where the tests run as root
+  std::string report = "D:\\OUT.TXT";  // the file that takes standard output, read back when on D:
 };
 
 Result run_dos(const DosRun& run, std::string* next = nullptr) {
@@ -90,24 +66,28 @@ Result run_dos(const DosRun& run, std::string* next = nullptr) {
   fs::copy_file(DOSBOX_CONF, tool.path() / "dosbox.conf");
   if (run.unprivileged) fs::permissions(tool.path(), fs::perms::all);
   const std::string t = tool.path().string();
-  std::string lines;
-  for (const std::string& line : run.before) lines += " -c '" + line + "'";
-  lines += " -c '" + run.program + " > D:\\OUT.TXT' -c 'IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT'";
-  for (const std::string& line : run.after) lines += " -c '" + line + "'";
-  lines += " -c 'ECHO next > D:\\NEXT.TXT'";
-  const std::string command = "cd " + t + " && HOME=" + t +
-                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf " + t + "/dosbox.conf" +
-                              " -c 'mount d " + t + "' -c '" + run.mount + "' -c '" + run.drive + ":'" + lines +
-                              " -c exit >" + t + "/dosbox.log 2>&1";
+  Launch how;
+  how.env = {"HOME=" + t, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  how.unprivileged = run.unprivileged;
+  how.instead = {"timeout", "120", "dosbox", "-conf", t + "/dosbox.conf", "-c", "mount d " + t, "-c", run.mount,
+                 "-c", run.drive + ":"};
+  std::vector<std::string> lines = run.before;
+  lines.push_back(run.program + " > " + run.report);
+  lines.push_back("IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT");
+  lines.insert(lines.end(), run.after.begin(), run.after.end());
+  lines.push_back("ECHO next > D:\\NEXT.TXT");
+  lines.push_back("exit");
+  for (const std::string& line : lines) how.instead.insert(how.instead.end(), {"-c", line});
+  const Result dosbox = Running(tool.path(), how).wait();
   Result r;
-  if (!shell(command, run.unprivileged) || !fs::exists(tool.path() / "RC.TXT")) {
-    ADD_FAILURE() << "DOSBox did not run the program:\n" << read_file(tool.path() / "dosbox.log");
+  if (dosbox.status != 0 || !fs::exists(tool.path() / "RC.TXT")) {
+    ADD_FAILURE() << "DOSBox did not run the program (status " << dosbox.status << "):\n" << dosbox.out << dosbox.err;
     return r;
   }
   // The redirection of an IF line is made whatever the outcome; only a
   // status of 1 or more writes into it.
   r.status = read_file(tool.path() / "RC.TXT").rfind("1", 0) == 0 ? 1 : 0;
-  r.out = read_file(tool.path() / "OUT.TXT");
+  if (run.report.rfind("D:", 0) == 0) r.out = read_file(tool.path() / run.report.substr(3));
   if (next != nullptr) *next = read_file(tool.path() / "NEXT.TXT");
   return r;
 }
@@ -288,11 +268,17 @@ TEST_F(DosTest, TooLittleMemoryIsRefused) {
 // DOS cannot make blocked there too, gives the status and the output; a
 // run that fails must leave the directory as it was, one that succeeds
 // must leave POSIX's files.
+// What the emulator's user may not write, when it runs as another: the
+// directory, with its files writable, or the one file that the case names,
+// in a directory that anyone may write.
+enum class Unwritable { nothing, directory, file };
+
 struct HostCase {
   const char* what;
   std::function<void(Scratch& dir, Scratch& outside)> links;  // added to the inputs, for DOS only
   std::function<void(Scratch&)> blocked = {};  // what POSIX may not make, if DOS may not either
-  bool unwritable = false;                // the directory is one the emulator's user may not write
+  Unwritable unwritable = Unwritable::nothing;
+  const char* unwritable_file = "";
 };
 
 void PrintTo(const HostCase& c, std::ostream* os) { *os << c.what; }
@@ -308,12 +294,19 @@ TEST_P(DosHostTest, InputsKeepTheirBytes) {
   const Result expected = posix.run();
   const auto before = snapshot(dos.path());
   const auto outside_before = outside.listing();
-  if (GetParam().unwritable) {
+  const Unwritable unwritable = GetParam().unwritable;
+  if (unwritable == Unwritable::directory) {
     // The files may be written, the directory may not: only the delete is refused.
     for (const auto& e : fs::directory_iterator(dos.path())) fs::permissions(e.path(), fs::perms(0666));
     fs::permissions(dos.path(), geteuid() == 0 ? fs::perms(0755) : fs::perms(0555));
   }
-  const Result got = run_dos({"mount c " + dos.path().string(), "C", {}, {}, "D:\\HIRESGEN.COM", GetParam().unwritable});
+  if (unwritable == Unwritable::file) {
+    // The file may not be written, the directory may: only the delete goes through.
+    fs::permissions(dos.path() / GetParam().unwritable_file, fs::perms(0444));
+    fs::permissions(dos.path(), fs::perms::all);
+  }
+  const Result got = run_dos({"mount c " + dos.path().string(), "C", {}, {}, "D:\\HIRESGEN.COM",
+                              unwritable != Unwritable::nothing});
   fs::permissions(dos.path(), fs::perms(0755));
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);
@@ -353,9 +346,20 @@ INSTANTIATE_TEST_SUITE_P(
         // DOSBox answers a refused delete with "file not found".
         HostCase{"unwritable_directory_driver_output_a_hard_link_to_the_ega_driver",
                  [](Scratch& d, Scratch&) { d.hard_link("VGAHIRES.DRV", "EGAHIRES.DRV"); }, blocked("VGAHIRES.DRV"),
-                 true},
+                 Unwritable::directory},
         HostCase{"unwritable_directory_driver_output_a_symbolic_link_to_setup",
-                 [](Scratch& d, Scratch&) { d.link("VGAHIRES.DRV", "setup.exe"); }, blocked("VGAHIRES.DRV"), true}),
+                 [](Scratch& d, Scratch&) { d.link("VGAHIRES.DRV", "setup.exe"); }, blocked("VGAHIRES.DRV"),
+                 Unwritable::directory},
+        // Opened for reading, a FIFO waits for a writer for ever; it is
+        // opened for reading and writing, its delete refused, and it stays.
+        HostCase{"unwritable_directory_a_fifo_under_the_vga_driver_output",
+                 [](Scratch& d, Scratch&) { ASSERT_EQ(mkfifo((d.path() / "VGAHIRES.DRV").c_str(), 0666), 0); },
+                 blocked("VGAHIRES.DRV"), Unwritable::directory},
+        // DOSBox would delete a host file that it may not write: opened for
+        // writing first, it is refused as the Linux build refuses it.
+        HostCase{"a_driver_output_the_emulator_may_not_write",
+                 [](Scratch& d, Scratch&) { d.put("VGAHIRES.DRV", "an old VGA driver"); }, blocked("VGAHIRES.DRV"),
+                 Unwritable::file, "VGAHIRES.DRV"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // A FAT floppy image beside a scratch directory's files, made, filled and
@@ -371,7 +375,10 @@ struct Floppy {
   bool tool(const std::string& command) const {
     return std::system(("MTOOLS_SKIP_CHECK=1 " + command).c_str()) == 0;
   }
-  void put(const fs::path& file) const { EXPECT_TRUE(tool("mcopy -i " + image + " " + file.string() + " ::")); }
+  // Copies a file in, to the root or to a path such as ::SUB/NAME.
+  void put(const fs::path& file, const std::string& to = "::") const {
+    EXPECT_TRUE(tool("mcopy -i " + image + " " + file.string() + " " + to));
+  }
   // The bytes the image holds under a name, or nullopt.
   std::optional<std::string> get(const std::string& name) const {
     const fs::path out = fs::path(image).parent_path() / "got.bin";
@@ -379,14 +386,16 @@ struct Floppy {
     if (!tool("mcopy -n -i " + image + " ::" + name + " " + out.string() + " 2>/dev/null")) return std::nullopt;
     return read_file(out);
   }
-  // The image's names, upper-cased as DOS spells them.
-  std::set<std::string> names() const {
+  // The names in the image's root or in one of its folders ("SUB"),
+  // upper-cased as DOS spells them.
+  std::set<std::string> names(const std::string& folder = "") const {
     const fs::path out = fs::path(image).parent_path() / "mdir.txt";
-    EXPECT_TRUE(tool("mdir -b -i " + image + " :: >" + out.string()));
+    const std::string at = "::/" + (folder.empty() ? "" : folder + "/");
+    EXPECT_TRUE(tool("mdir -b -i " + image + " " + at + " >" + out.string()));
     std::set<std::string> names;
     std::istringstream lines(read_file(out));
     for (std::string line; std::getline(lines, line);)
-      if (line.rfind("::/", 0) == 0) names.insert(upper(line.substr(3)));
+      if (line.rfind(at, 0) == 0) names.insert(upper(line.substr(at.size())));
     return names;
   }
   long free_bytes() const {
@@ -400,6 +409,12 @@ struct Floppy {
       if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
     return std::stol(digits);
   }
+  // Whether fsck.fat, of the same package as mkfs.fat, finds the file
+  // system whole; what it finds otherwise is in the test's log.
+  bool sound() const {
+    const fs::path fsck = fs::path(MKFS_FAT).parent_path() / "fsck.fat";
+    return std::system((fsck.string() + " -n " + image).c_str()) == 0;
+  }
   // Takes all but room bytes of the free space with FILL.BIN.
   void fill(long room) const {
     const fs::path fill = fs::path(image).parent_path() / "FILL.BIN";
@@ -411,31 +426,19 @@ struct Floppy {
 
 const auto& input_names = run_inputs::all;
 
-// The POSIX program with every file it writes held to limit bytes, as on
-// a disk with that much room for each.
-Result run_with_file_size_limit(const Scratch& d, rlim_t limit) {
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  const rlimit held{limit, old.rlim_max};
-  const auto sigxfsz = std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &held);
-  const Result r = d.run();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, sigxfsz);
-  return r;
-}
-
-// A floppy image with too little room for the VGA driver: the write comes
-// up short and the run stops there, having written what fitted.
-TEST_F(DosTest, FullDiskFailsTheWrite) {
+// A floppy image with too little room for the VGA driver: it is not made,
+// where a write would come up short, and the run stops there.
+TEST_F(DosTest, TooLittleRoomForAnOutputMakesNothing) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
   const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
   constexpr long room = 16 * 1024;
 
-  Scratch posix;  // the same run on POSIX, with no more room than that
+  Scratch posix;  // the same run on POSIX, with no more room than that for any file
   posix.all_inputs();
   posix.input("EGAHIRES.DRV", big);
-  const Result expected = run_with_file_size_limit(posix, room);
+  Launch limited;
+  limited.file_size_limit = room;
+  const Result expected = posix.run(limited);
   ASSERT_EQ(expected.status, 1);
 
   Scratch work;
@@ -448,16 +451,14 @@ TEST_F(DosTest, FullDiskFailsTheWrite) {
   const Result got = floppy.run();
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, expected.out);
-  const std::string written = floppy.get("VGAHIRES.DRV").value_or("(absent)");
-  EXPECT_LT(written.size(), big.size());
-  EXPECT_EQ(written, posix.file("VGAHIRES.DRV").substr(0, written.size()));
+  EXPECT_FALSE(floppy.get("VGAHIRES.DRV")) << "an output was begun with too little room for it";
   for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
-  EXPECT_FALSE(floppy.get("VESA800.DRV")) << "the run went on after the failed write";
+  EXPECT_FALSE(floppy.get("VESA800.DRV")) << "the run went on after the failure";
 }
 
-// Room on a FAT image for five of the seven outputs: the sixth finds no
-// free cluster and is not made, where a file with none would be written
-// over the root directory and its entries lost.
+// Room on a FAT image for five of the seven outputs and one cluster more:
+// the sixth finds too few and is not made, where a file with none would
+// be written over the root directory and its entries lost.
 TEST_F(DosTest, DiskWithRoomForSomeOutputsKeepsItsInputs) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
   Scratch whole;  // what each output must hold
@@ -469,7 +470,7 @@ TEST_F(DosTest, DiskWithRoomForSomeOutputsKeepsItsInputs) {
   work.all_inputs();
   const Floppy floppy(work.path(), 1440);
   for (const char* name : input_names) floppy.put(work.path() / name);
-  floppy.fill(5 * 512);  // five clusters of one sector, each an output's
+  floppy.fill(6 * 512);  // clusters of one sector: five outputs' and one for the directory
 
   const Result got = floppy.run();
   EXPECT_EQ(got.status, 1);
@@ -481,6 +482,74 @@ TEST_F(DosTest, DiskWithRoomForSomeOutputsKeepsItsInputs) {
                                   "VGAHIRES.LGO"};
   for (const char* name : input_names) wanted.insert(upper(name));
   EXPECT_EQ(floppy.names(), wanted);
+}
+
+// A folder whose last cluster is full, on a floppy with exactly the clusters
+// the seven outputs take. The last output's create would take the last one
+// for the folder, and its bytes, given no cluster, would land on cluster 0,
+// over the root directory; it is not made, and the disk stays whole.
+TEST_F(DosTest, AFolderThatMustGrowLeavesTheLastOutputUnmade) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch whole;  // what each output must hold
+  whole.all_inputs();
+  const Result complete = whole.run();
+  ASSERT_EQ(complete.status, 0);
+  const std::vector<std::string> outputs = {"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe", "vgahires.grb",
+                                            "vgahires.lgo", "vesa800.grb", "vesa800.lgo"};
+  long clusters = 0;
+  for (const std::string& name : outputs) clusters += (static_cast<long>(whole.file(name).size()) + 511) / 512;
+
+  Scratch work;
+  work.all_inputs();
+  const Floppy floppy(work.path(), 1440);
+  ASSERT_TRUE(floppy.tool("mmd -i " + floppy.image + " ::SUB"));
+  for (const char* name : input_names) floppy.put(work.path() / name, "::SUB/" + upper(name));
+  // The folder's one cluster holds 16 entries: ".", "..", the four inputs,
+  // four more, and the first six outputs.
+  work.put("EMPTY", "");
+  for (const char* name : {"A", "B", "C", "D"}) floppy.put(work.path() / "EMPTY", std::string("::SUB/") + name);
+  floppy.fill(clusters * 512);
+
+  const Result got = run_dos({"imgmount a " + floppy.image + " -t floppy", "A", {"CD \\SUB"}});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, complete.out);
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  for (const char* name : input_names) EXPECT_EQ(floppy.get(std::string("SUB/") + name), work.file(name)) << name;
+  for (std::size_t i = 0; i + 1 < outputs.size(); ++i)
+    EXPECT_EQ(floppy.get("SUB/" + outputs[i]), whole.file(outputs[i])) << outputs[i];
+  std::set<std::string> wanted = {"A", "B", "C", "D"};
+  for (const char* name : input_names) wanted.insert(upper(name));
+  for (std::size_t i = 0; i + 1 < outputs.size(); ++i) wanted.insert(upper(outputs[i]));
+  EXPECT_EQ(floppy.names("SUB"), wanted) << "the last output was made";
+  EXPECT_EQ(floppy.names(), (std::set<std::string>{"FILL.BIN", "SUB/"}));
+}
+
+// The report redirected to a file on a full floppy (HIRESGEN >
+// A:\REPORT.TXT), whose first byte would need a cluster: it is lost, with
+// ERRORLEVEL 1, rather than laid over the floppy's root directory.
+TEST_F(DosTest, AReportOnAFullFloppyIsLostNotLaidOverItsDirectory) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch posix, dos;
+  posix.all_inputs();
+  dos.all_inputs();
+  const Result complete = posix.run();
+  ASSERT_EQ(complete.status, 0);
+
+  Scratch work;
+  work.put("NOTES.TXT", "notes of the user's own");
+  const Floppy floppy(work.path(), 360);
+  floppy.put(work.path() / "NOTES.TXT");
+  floppy.fill(0);
+
+  DosRun run{"mount c " + dos.path().string(), "C", {"imgmount a " + floppy.image + " -t floppy"}};
+  run.report = "A:\\REPORT.TXT";
+  const Result got = run_dos(run);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  EXPECT_EQ(floppy.get("NOTES.TXT"), "notes of the user's own");
+  EXPECT_EQ(floppy.get("REPORT.TXT"), "");
+  EXPECT_EQ(floppy.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
+  EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path())) << "every file is made all the same";
 }
 
 // A read-only file under an output's name on a FAT image, which DOSBox's
@@ -554,19 +623,6 @@ class Tmpfs {
   std::string why_;
 };
 
-// The POSIX program run in dir, its standard output kept.
-Result run_posix_in(const fs::path& dir) {
-  Scratch elsewhere;  // holds the files of the program's standard streams
-  const std::string out = (elsewhere.path() / "out").string();
-  std::string command = "cd " + quoted(dir.string()) + " &&";
-  for (const char* word : {HIRESGEN_COMMAND}) command += " " + quoted(word);
-  Result r;
-  const int status = std::system((command + " >" + out + " 2>/dev/null").c_str());
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = read_file(out);
-  return r;
-}
-
 TEST_F(DosTest, FullHostDiskIsReported) {
   NEED_TOOL(geteuid() == 0, "only root may mount the small tmpfs that stands for a full host disk");
   const std::map<std::string, std::string> inputs = {
@@ -577,7 +633,8 @@ TEST_F(DosTest, FullHostDiskIsReported) {
     for (const auto& [name, bytes] : inputs) disk->put(name, bytes);
     disk->fill();
   }
-  const Result expected = run_posix_in(posix.path());
+  // Its standard streams go beside the disk, not onto it.
+  const Result expected = Running(posix.path(), {}).wait();
   ASSERT_EQ(expected.status, 1);
 
   const Result got = run_dos({"mount c " + dos.path().string(), "C"});

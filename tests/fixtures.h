@@ -149,7 +149,7 @@ struct Launch {
   bool into_kept = false;             // those names are opened as ">> name" does, not emptied
   std::string bind_from = {}, bind_at = {};  // bind_from mounted at bind_at too, for the program alone
   long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
-  std::vector<std::string> runner = {};  // words that start something else in the program's place, args after them
+  std::vector<std::string> instead = {};  // another program and its words, started in place of this one, args after them
 };
 
 // The status of a child that could not make the mount Launch asked for.
@@ -219,7 +219,7 @@ class Running {
     envp.push_back(nullptr);
     std::vector<std::string> words(command, command + emulator_words);
     words.push_back(program);
-    if (!how.runner.empty()) words = how.runner;
+    if (!how.instead.empty()) words = how.instead;
     words.insert(words.end(), how.args.begin(), how.args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());

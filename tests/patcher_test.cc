@@ -52,9 +52,9 @@ struct TestSet {
   }
 };
 
-void apply_one(const TestRule& rule) {
+bool apply_one(const TestRule& rule) {
   const TestSet set{rule};
-  apply_patch(image, set.patch_set(), set.entries[0]);
+  return apply_patch(image, set.patch_set(), set.entries[0]);
 }
 
 struct Case {
@@ -75,7 +75,7 @@ class PatcherTest : public ::testing::TestWithParam<Case> {
 TEST_P(PatcherTest, RewritesAndReportsEveryMatch) {
   const Case& c = GetParam();
   load(c.image);
-  apply_one(c.rule);
+  EXPECT_EQ(apply_one(c.rule), !c.report.empty()) << "what it says it found";
   EXPECT_EQ(contents(), c.expected);
   EXPECT_EQ(fake::out, c.report);
   EXPECT_EQ(fake::err, "");
@@ -111,13 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The last entry finds nothing: the set still says that it found some.
 TEST(PatchSetTest, LaterEntriesSeeEarlierReplacements) {
   fake::reset();
-  const TestSet rules{{"first", "XY", "YZ"}, {"second", "ZZ", "!!"}};
+  const TestSet rules{{"first", "XY", "YZ"}, {"second", "ZZ", "!!"}, {"third", "QQ", "qq"}};
   load("XYZ");
-  apply_patch_set(image, rules.patch_set());
+  EXPECT_TRUE(apply_patch_set(image, rules.patch_set()));
   EXPECT_EQ(contents(), "Y!!");
   EXPECT_EQ(fake::out, "Patching first at 0000\r\nPatching second at 0001\r\n");
+
+  load("QXQ");
+  EXPECT_FALSE(apply_patch_set(image, rules.patch_set())) << "no entry found its pattern";
 }
 
 TEST(PatchSetTest, FullImageIsScannedToTheLastOffset) {

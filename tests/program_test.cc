@@ -85,14 +85,17 @@ TEST(ProgramTest, DrvIsUsedWhenBothArePresent) {
   EXPECT_EQ(d.listing().count("VGAHIRES.EXE"), 0u);
 }
 
+// An empty input holds no pattern: each block is followed, on standard
+// error, by the line that says its file is a plain copy.
 TEST(ProgramTest, EmptyInputsMakeEmptyOutputs) {
   Scratch d;
   for (const std::string& name : input_names) d.input(name, "");
-  const Result r = d.run();
+  const Result r = d.run({}, Stdout::merged);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nCreating VESA800.DRV from EGAHIRES.DRV:\r\n"
-            "Creating VGASETUP.EXE from SETUP.EXE:\r\n");
+            "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: it is copied unchanged.\r\n"
+            "Creating VESA800.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: it is copied unchanged.\r\n"
+            "Creating VGASETUP.EXE from SETUP.EXE:\r\nNo pattern found in SETUP.EXE: it is copied unchanged.\r\n");
   for (const std::string& name : with(derived, copies)) EXPECT_EQ(d.file(name), "") << name;
 }
 

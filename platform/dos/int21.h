@@ -14,7 +14,7 @@ struct Result {
   bool failed;
 };
 
-// 3Dh: open an existing file; mode 0 is read access.
+// 3Dh: open an existing file; mode 0 is read access, 2 read and write.
 inline Result open(const char* name, u8 mode) {
   Result r;
   asm volatile("int $0x21" : "=a"(r.ax), "=@ccc"(r.failed)
@@ -50,22 +50,40 @@ inline Result attributes(const char* name) {
   return r;
 }
 
-// 36h: the default drive's free clusters, in BX; AX is FFFFh for a drive
-// that does not answer, which counts as none free.
-inline u16 free_clusters() {
-  u16 ax, bx, cx, dx = 0;
+// 36h: a drive's free clusters and the bytes of one cluster; drive 0 is
+// the default one, 1 is A:. A drive that does not answer (AX FFFFh) gives
+// clusters of 0 bytes.
+struct Space {
+  u16 free;
+  u32 cluster_bytes;
+};
+inline Space free_space(u8 drive) {
+  u16 ax, bx, cx, dx = drive;
   asm volatile("int $0x21" : "=a"(ax), "=b"(bx), "=c"(cx), "+d"(dx) : "a"(static_cast<u16>(0x3600)));
-  return ax == 0xFFFF ? 0 : bx;
+  return {bx, ax == 0xFFFF ? 0 : static_cast<u32>(ax) * cx};
 }
 
-// 4202h: moves to the end of the file; DX:AX is its length, which the
-// caller reads as a 32-bit number. 0xFFFFFFFF on failure.
-inline u32 length(u16 handle) {
+// 42h: moves to offset 0 from the start (origin 0), from where the file
+// stands (1) or from its end (2); DX:AX is the place reached, read as a
+// 32-bit number, so from the end it is the file's length. 0xFFFFFFFF on
+// failure.
+inline u32 seek(u16 handle, u8 origin) {
   u16 ax, dx;
   bool failed;
   asm volatile("int $0x21" : "=a"(ax), "=d"(dx), "=@ccc"(failed)
-               : "a"(static_cast<u16>(0x4202)), "b"(handle), "c"(static_cast<u16>(0)), "d"(static_cast<u16>(0)));
+               : "a"(static_cast<u16>(0x4200 | origin)), "b"(handle), "c"(static_cast<u16>(0)), "d"(static_cast<u16>(0)));
   return failed ? 0xFFFFFFFFu : (static_cast<u32>(dx) << 16) | ax;
+}
+
+// 4400h: what a handle stands for, in DX: bit 7 is set for a device; for a
+// file, bits 0 to 5 are its drive, 0 for A:.
+inline Result device_info(u16 handle) {
+  Result r;
+  u16 dx;
+  asm volatile("int $0x21" : "=a"(r.ax), "=d"(dx), "=@ccc"(r.failed)
+               : "a"(static_cast<u16>(0x4400)), "b"(handle));
+  if (!r.failed) r.ax = dx;
+  return r;
 }
 
 // 3Fh: read up to count bytes; AX is the number read, 0 at the end.

@@ -13,13 +13,22 @@ does, and a create truncates the shared file in place while a delete
 removes only the name; a name may have further host spellings, each of
 which the name reaches once the one before it is deleted; a delete may
 leave the file and answer "not found" or success; the bytes written may be
-cut short at a close that answers success; the drive may have no free
-cluster, or not answer; a read-only file may be deleted as if it were not.
+cut short, or the file lost whole, at a close that answers success; a host
+file may be one the emulator may not write, which it deletes all the same;
+a read-only file may be deleted as if it were not.
+
+Its drive counts clusters of 512 bytes: files take them as they grow and
+give them back when they shrink or go, and a directory whose last cluster
+is full takes one for its next new name. Standard output may be a file on
+this drive or on another, with room of its own, as "HIRESGEN > A:\LOG"
+makes it. The drive may also not answer how much is free.
 
 Any other service or interrupt, a write outside the program's own data and
-stack, a write of 0 bytes (which DOS takes as a truncation), a handle left
-open at exit, a delete of an open file, or a run past the instruction limit
-fails the run loudly.
+stack, a write of 0 bytes (which DOS takes as a truncation), a write through
+a handle that was opened rather than created, a write that needs a cluster
+on a drive with none free (which an emulator lays over cluster 0), a handle
+left open at exit, a delete of an open file, or a run past the instruction
+limit fails the run loudly.
 """
 
 import struct
@@ -43,6 +52,11 @@ FILE_NOT_FOUND = 0x02
 ACCESS_DENIED = 0x05
 INVALID_HANDLE = 0x06
 
+CLUSTER_BYTES = 512
+DIRECTORY_ENTRIES = CLUSTER_BYTES // 32
+DEFAULT_DRIVE = "C"
+CONSOLE = 0x80D3  # what 4400h says of the console: a device, standard input and output
+
 # Attributes, as 4300h gives them in CX.
 READ_ONLY = 0x01
 DIRECTORY = 0x10
@@ -65,9 +79,13 @@ class Fault:
     read_fails_after: int | None = None   # bytes read before every read fails
     disk_full_after: int | None = None    # bytes that fit when written
     close_fails: bool = False
+    seek_fails: bool = False              # every move in the file fails
     # An emulator over a host directory.
     delete_ignored: int | None = None     # the delete leaves the file, answering this: 0 or an error
     kept_at_close: int | None = None      # bytes the file keeps when a handle that wrote closes
+    gone_at_close: bool = False           # the file is lost whole when a handle that wrote closes
+    write_denied: bool = False            # a host file the emulator may not write: an open for
+                                          # writing and a create are denied, a delete goes through
     read_only: bool = False               # the attribute, honoured by the delete unless the DOS ignores it
 
 
@@ -84,6 +102,10 @@ class Result:
 
 def dos_name(name):
     return name.upper()
+
+
+def clusters(length):
+    return -(-length // CLUSTER_BYTES)
 
 
 def writable_start(elf_path):
@@ -104,7 +126,8 @@ class Dos:
     def __init__(self, com, writable_from, files, directories=(), faults=None, links=None,
                  paragraphs=TOP_OF_MEMORY - PSP_SEGMENT, cpu="386", stdout_room=None,
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
-                 free_clusters=1000, ignores_read_only=False):
+                 free_clusters=1000, ignores_read_only=False, directory_room=None,
+                 stdout_file=None, stdout_at=0, drives=None):
         self.com = com
         self.writable_from = writable_from
         self.files = {dos_name(n): bytearray(b) for n, b in files.items()}
@@ -117,7 +140,14 @@ class Dos:
             self.files[dos_name(name)] = self.files[dos_name(targets[0])]
             self.spellings[dos_name(name)] = [self.files[dos_name(t)] for t in targets[1:]]
         self.directories = {dos_name(n) for n in directories}
-        self.free_clusters = free_clusters  # None: the drive does not answer
+        # Free clusters by drive letter, the default drive's first; None: the
+        # drive does not answer.
+        self.free = {DEFAULT_DRIVE: free_clusters, **(drives or {})}
+        self.directory_room = directory_room  # new names before the directory takes a cluster; None: no end
+        # Standard output redirected to a file on this drive letter, which
+        # holds stdout_at bytes before the run's; None: the console.
+        self.stdout_file = stdout_file
+        self.stdout_at = stdout_at
         self.ignores_read_only = ignores_read_only
         self.faults = {dos_name(n): f for n, f in (faults or {}).items()}
         self.paragraphs = paragraphs
@@ -125,7 +155,7 @@ class Dos:
         self.stdout_room = stdout_room
         self.count_instructions = count_instructions
         self.instruction_limit = instruction_limit
-        self.handles = {}  # handle to [name, position, whether it wrote]
+        self.handles = {}  # handle to [name, position, whether it wrote, whether it was created]
         self.result = Result()
         self.failure = None
         self.previous_opcode = None
@@ -208,7 +238,7 @@ class Dos:
         self.result.services.append(service)
         handler = {0x36: self._free_space, 0x3C: self._create, 0x3D: self._open, 0x3E: self._close,
                    0x3F: self._read, 0x40: self._write, 0x41: self._delete, 0x42: self._seek,
-                   0x43: self._attributes, 0x4C: self._exit}.get(service)
+                   0x43: self._attributes, 0x44: self._device_info, 0x4C: self._exit}.get(service)
         if handler is None:
             return self._fail(f"int 21h service {service:02x}h, which the program has no business calling")
         handler(uc, ax)
@@ -232,11 +262,11 @@ class Dos:
     def _fault(self, name):
         return self.faults.get(name, self.faults.get("*", Fault()))
 
-    def _new_handle(self, name):
+    def _new_handle(self, name, created=False):
         handle = FIRST_FILE_HANDLE
         while handle in self.handles:
             handle += 1
-        self.handles[handle] = [name, 0, False]
+        self.handles[handle] = [name, 0, False, created]
         return handle
 
     def _file_handle(self, uc, service):
@@ -249,15 +279,52 @@ class Dos:
     def _read_only(self, name):
         return name in self.files and self._fault(name).read_only and not self.ignores_read_only
 
+    # Clusters.
+
+    def _take(self, drive, count, what):
+        """Takes count clusters for what grows on the drive; a drive that
+        does not answer keeps no count."""
+        if self.free[drive] is None or count <= 0:
+            return
+        if count > self.free[drive]:
+            return self._fail(f"{what} needs {count} clusters on {drive}: with {self.free[drive]} free, "
+                              "which an emulator lays over cluster 0")
+        self.free[drive] -= count
+
+    def _give_back(self, count):
+        if self.free[DEFAULT_DRIVE] is not None:
+            self.free[DEFAULT_DRIVE] += count
+
+    def _held_elsewhere(self, data):
+        return any(d is data for d in self.files.values()) or any(
+            d is data for others in self.spellings.values() for d in others)
+
     def _free_space(self, uc, ax):
-        if uc.reg_read(UC_X86_REG_DX) & 0xFF != 0:
-            return self._fail("free space asked of a drive other than the default one")
-        if self.free_clusters is None:
+        number = uc.reg_read(UC_X86_REG_DX) & 0xFF
+        drive = DEFAULT_DRIVE if number == 0 else chr(ord("A") + number - 1)
+        if drive not in self.free:
+            return self._fail(f"free space asked of drive {drive}:, which this DOS does not have")
+        if self.free[drive] is None:
             return uc.reg_write(UC_X86_REG_AX, 0xFFFF)
         uc.reg_write(UC_X86_REG_AX, 1)     # sectors per cluster
-        uc.reg_write(UC_X86_REG_BX, self.free_clusters)
-        uc.reg_write(UC_X86_REG_CX, 512)   # bytes per sector
-        uc.reg_write(UC_X86_REG_DX, max(self.free_clusters, 2847))
+        uc.reg_write(UC_X86_REG_BX, self.free[drive])
+        uc.reg_write(UC_X86_REG_CX, CLUSTER_BYTES)   # bytes per sector
+        uc.reg_write(UC_X86_REG_DX, max(self.free[drive], 2847))
+
+    def _device_info(self, uc, ax):
+        handle = uc.reg_read(UC_X86_REG_BX)
+        if ax & 0xFF != 0:
+            return self._fail(f"IOCTL function {ax & 0xFF:02x}h, which the program has no business calling")
+        if handle == STDOUT and self.stdout_file is not None:
+            info = ord(self.stdout_file) - ord("A")
+        elif handle in (0, STDOUT, STDERR):
+            info = CONSOLE
+        elif handle in self.handles:
+            info = ord(DEFAULT_DRIVE) - ord("A")
+        else:
+            return self._fail(f"IOCTL of handle {handle}, which is not open")
+        uc.reg_write(UC_X86_REG_DX, info)
+        self._done(uc, info)
 
     def _attributes(self, uc, ax):
         name = self._name(uc)
@@ -273,15 +340,23 @@ class Dos:
         self._done(uc, attributes)
 
     def _seek(self, uc, ax):
-        handle = self._file_handle(uc, "seek on")
-        if handle is None:
-            return
         whence = ax & 0xFF
         if whence > 2:
             return self._fail(f"a seek from origin {whence}")
         offset = uc.reg_read(UC_X86_REG_CX) << 16 | uc.reg_read(UC_X86_REG_DX)
         offset -= (offset & 0x80000000) << 1
-        name, position, _ = self.handles[handle]
+        if uc.reg_read(UC_X86_REG_BX) == STDOUT and self.stdout_file is not None:
+            if (whence, offset) != (1, 0):
+                return self._fail("standard output moved, not asked where it stands")
+            at = self.stdout_at + len(self.result.stdout)
+            uc.reg_write(UC_X86_REG_DX, at >> 16)
+            return self._done(uc, at & 0xFFFF)
+        handle = self._file_handle(uc, "seek on")
+        if handle is None:
+            return
+        name, position, *_ = self.handles[handle]
+        if self._fault(name).seek_fails:
+            return self._error(uc, INVALID_HANDLE)
         to = offset + (0, position, len(self.files[name]))[whence]
         if to < 0:
             return self._fail(f"a seek to {to}, before the start of {name}")
@@ -291,9 +366,13 @@ class Dos:
 
     def _open(self, uc, ax):
         name = self._name(uc)
-        if ax & 0xFF != 0:
-            return self._fail(f"{name} opened with mode {ax & 0xFF}, not for reading")
-        if name in self.directories or self._fault(name).open_fails:
+        mode = ax & 0xFF
+        if mode not in (0, 2):
+            return self._fail(f"{name} opened with mode {mode}, neither for reading nor for reading and writing")
+        fault = self._fault(name)
+        if name in self.directories or fault.open_fails:
+            return self._error(uc, ACCESS_DENIED)
+        if mode == 2 and name in self.files and (fault.write_denied or self._read_only(name)):
             return self._error(uc, ACCESS_DENIED)
         if name not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
@@ -303,13 +382,24 @@ class Dos:
         name = self._name(uc)
         if uc.reg_read(UC_X86_REG_CX) != 0:
             return self._fail(f"{name} created with attributes")
-        if name in self.directories or self._fault(name).create_fails or self._read_only(name):
+        fault = self._fault(name)
+        if name in self.directories or fault.create_fails or self._read_only(name):
             return self._error(uc, ACCESS_DENIED)
         if name in self.files:
+            if fault.write_denied:
+                return self._error(uc, ACCESS_DENIED)
+            self._give_back(clusters(len(self.files[name])))
             self.files[name][:] = b""  # truncated in place, under every name it has
         else:
+            if self.directory_room == 0:
+                if self.free[DEFAULT_DRIVE] == 0:
+                    return self._error(uc, ACCESS_DENIED)
+                self._take(DEFAULT_DRIVE, 1, f"the directory's growth for {name}")
+                self.directory_room = DIRECTORY_ENTRIES
+            if self.directory_room is not None:
+                self.directory_room -= 1
             self.files[name] = bytearray()
-        self._done(uc, self._new_handle(name))
+        self._done(uc, self._new_handle(name, created=True))
 
     def _delete(self, uc, ax):
         name = self._name(uc)
@@ -322,21 +412,30 @@ class Dos:
             return self._error(uc, FILE_NOT_FOUND)
         if fault.delete_ignored is not None:
             return self._error(uc, fault.delete_ignored) if fault.delete_ignored else self._done(uc, 0)
-        del self.files[name]  # the bytes live on under any other name
+        data = self.files.pop(name)  # the bytes live on under any other name
         if self.spellings.get(name):
             self.files[name] = self.spellings[name].pop(0)
+        elif self.directory_room is not None:
+            self.directory_room += 1
+        if not self._held_elsewhere(data):
+            self._give_back(clusters(len(data)))
         self._done(uc, 0)
 
     def _close(self, uc, ax):
         handle = self._file_handle(uc, "close of")
         if handle is None:
             return
-        name, _, wrote = self.handles.pop(handle)
+        name, _, wrote, _ = self.handles.pop(handle)
         fault = self._fault(name)
         if fault.close_fails:
             return self._error(uc, INVALID_HANDLE)
         if wrote and fault.kept_at_close is not None:
+            self._give_back(clusters(len(self.files[name])) - clusters(fault.kept_at_close))
             del self.files[name][fault.kept_at_close:]
+        if wrote and fault.gone_at_close:
+            data = self.files.pop(name)
+            if not self._held_elsewhere(data):
+                self._give_back(clusters(len(data)))
         self._done(uc, 0)
 
     def _buffer(self, uc):
@@ -347,7 +446,7 @@ class Dos:
         if handle is None:
             return
         at, count = self._buffer(uc)
-        name, position, _ = self.handles[handle]
+        name, position, *_ = self.handles[handle]
         data = self.files[name]
         end = len(data)
         limit = self._fault(name).read_fails_after
@@ -371,16 +470,23 @@ class Dos:
             if handle == STDOUT:
                 room = count if self.stdout_room is None else max(0, self.stdout_room - len(self.result.stdout))
                 data = data[:room]
+                if self.stdout_file is not None:
+                    at = self.stdout_at + len(self.result.stdout)
+                    self._take(self.stdout_file, clusters(at + len(data)) - clusters(at), "a write to standard output")
                 self.result.stdout += data
             else:
                 self.result.stderr += data
             return self._done(uc, len(data))
         if handle not in self.handles:
             return self._fail(f"write to handle {handle}, which is not open")
-        name, position, _ = self.handles[handle]
+        name, position, _, created = self.handles[handle]
+        if not created:
+            return self._fail(f"a write to {name} through a handle that was opened, not created")
         room = self._fault(name).disk_full_after
         if room is not None:
             data = data[:max(0, room - position)]
+        old = len(self.files[name])
+        self._take(DEFAULT_DRIVE, clusters(max(old, position + len(data))) - clusters(old), f"a write to {name}")
         self.files[name][position:position + len(data)] = data
         self.handles[handle][1] += len(data)
         self.handles[handle][2] = True

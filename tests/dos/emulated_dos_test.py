@@ -3,13 +3,16 @@
 Every DOS failure path runs here: a read error in each kind of input, a full
 disk under each kind of output, a failing create, open, delete and close,
 what an emulator over a host directory does (a delete that leaves the file,
-writes lost at close, no free cluster, a read-only file its delete would
-remove), and a full standard output; each is compared with the POSIX
-program on the same inputs with the nearest fault POSIX can make. Complete
+writes or the whole file lost at close, too few free clusters for an output
+and its directory, a read-only file its delete would remove, a file it may
+not write), and a full standard output; each is compared with the POSIX
+program on the same inputs with the nearest fault POSIX can make. A report
+in a file on a drive that fills stops where it has no cluster. Complete
 runs, over outputs that share a file with an input as host links do, under
-two host spellings, and over empty inputs, are compared with POSIX's
-complete run. Then the refusals: an 8086, an 80286 and too little
-memory. Last, the instructions of a full run are counted.
+two host spellings, over empty inputs, a 70000-byte companion, and its own
+outputs with one cluster free, are compared with POSIX's complete run. Then
+the refusals: an 8086, an 80286 and too little memory. Last, the
+instructions of a full run are counted.
 
 Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and MAKE_SAMPLE set,
 one group (a class below) per test: "emulated_dos_test.py Links";
@@ -65,7 +68,8 @@ except Exception as e:  # the package is there, but something it needs is not
     cannot_run(f"python3-unicorn does not import ({type(e).__name__}: {e}): the emulated DOS is not run")
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from emulated_dos import Dos, DosFailure, Fault, Result, dos_name, writable_start  # noqa: E402
+from emulated_dos import (CLUSTER_BYTES, Dos, DosFailure, Fault, Result, clusters, dos_name,  # noqa: E402
+                          writable_start)
 
 HIRESGEN = os.environ["HIRESGEN"]
 COM = pathlib.Path(os.environ["HIRESGEN_COM"]).read_bytes()
@@ -134,6 +138,8 @@ class FailurePaths(unittest.TestCase):
         i = sample()
         old = b"an old VESA driver"
         big_setup, big_grb, big_lgo = (padded(i, n, 1000) for n in ("setup.exe", "egahires.grb", "egahires.lgo"))
+        huge_grb = padded(i, "egahires.grb", 70000)
+        converted = sum(clusters(len(i[n])) for n in ("EGAHIRES.DRV", "EGAHIRES.DRV", "setup.exe"))
         # Rows without a file size limit run POSIX with a POSIX fault of its own.
         return [
             ("driver read error", i, {"faults": {"EGAHIRES.DRV": Fault(read_fails_after=100)}},
@@ -159,6 +165,10 @@ class FailurePaths(unittest.TestCase):
              {"arrange": blocked("vgahires.grb")}, lambda w: {"VGAHIRES.GRB": None}),
             ("companion open fails", i, {"faults": {"egahires.grb": Fault(open_fails=True)}},
              {"arrange": directory("egahires.grb")}, lambda w: {"EGAHIRES.GRB": i["egahires.grb"]}),
+            # An input in which the place cannot be moved, to its end for its
+            # length and back, counts as one that does not open.
+            ("a driver in which the place cannot be moved", i, {"faults": {"EGAHIRES.DRV": Fault(seek_fails=True)}},
+             {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
             # A refused delete is the output's create failure; the file
             # under the name stays as it was.
             ("delete refused", {**i, "VESA800.DRV": old}, {"faults": {"VESA800.DRV": Fault(delete_fails=True)}},
@@ -180,6 +190,28 @@ class FailurePaths(unittest.TestCase):
             ("no free cluster", i, {"free_clusters": 0}, {"file_size_limit": 0}, lambda w: {"VGAHIRES.DRV": None}),
             ("free space unknown", i, {"free_clusters": None}, {"file_size_limit": 0},
              lambda w: {"VGAHIRES.DRV": None}),
+            # Exactly the clusters an output takes, and a directory whose last
+            # cluster is full: its create would take one of them, leaving the
+            # file's last bytes none. Nothing is made.
+            ("the driver's clusters free, none for its full directory", i,
+             {"free_clusters": clusters(len(i["EGAHIRES.DRV"])), "directory_room": 0}, {"file_size_limit": 0},
+             lambda w: {"VGAHIRES.DRV": None}),
+            # A copy's size is its companion's length, high word and all.
+            ("a 70000-byte companion's clusters free for its copy, none spare", huge_grb,
+             {"free_clusters": converted + clusters(70000)}, {"file_size_limit": 40500},
+             lambda w: {"VGAHIRES.GRB": None}),
+            # A host file that the emulator may not write, and would delete:
+            # refused, as the Linux build refuses it, and left as it was.
+            ("a host file the emulator may not write under a driver output's name", {**i, "VESA800.DRV": old},
+             {"faults": {"VESA800.DRV": Fault(write_denied=True)}}, {"arrange": blocked("VESA800.DRV")},
+             lambda w: {"VESA800.DRV": old}),
+            # A name that does not open, for want of access, is not gone: a
+            # create over a link would truncate the input.
+            ("an output's name that does not open, over a link to setup.exe", i,
+             {"links": {"vgasetup.exe": "setup.exe"}, "faults": {"vgasetup.exe": Fault(open_fails=True)}},
+             {"arrange": blocked("vgasetup.exe")}, lambda w: {"VGASETUP.EXE": i["setup.exe"]}),
+            ("driver lost whole at its close", i, {"faults": {"VGAHIRES.DRV": Fault(gone_at_close=True)}},
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             # A read-only file, which an emulator's delete would remove: the
             # program leaves it, as DOS itself would.
             ("read-only file under a driver output's name", {**i, "VESA800.DRV": old},
@@ -206,6 +238,36 @@ class FailurePaths(unittest.TestCase):
                     self.assertEqual(got.files.pop(name, None), data, name)
                 self.assertEqual(got.files, expected.files)
 
+    def test_a_report_in_a_file_stops_at_its_drives_last_cluster(self):
+        """HIRESGEN >> A:\LOG on a full floppy: the report goes on to the
+        end of its last cluster and stops at the first line that would need
+        another, though a later, shorter one would fit; every file is made."""
+        inputs = sample()
+        complete = run_posix(inputs)
+        lines = complete.stdout.splitlines(keepends=True)
+        crossing = next(n for n in range(len(lines) - 1) if len(lines[n + 1]) < len(lines[n]))
+        before = b"".join(lines[:crossing])
+        got = run_dos(inputs, stdout_file="A", drives={"A": 0},
+                      stdout_at=CLUSTER_BYTES - len(before) - len(lines[crossing]) + 1)
+        self.assertEqual((got.status, got.stdout), (1, before))
+        self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
+        self.assertEqual(got.files, complete.files)
+
+    def test_a_report_on_the_outputs_drive_is_checked_as_they_fill_it(self):
+        """The report's file fills its cluster with the first block; the
+        VGA driver's directory then takes the one cluster that its file
+        leaves. The next line of the report, and the next output, find
+        none."""
+        inputs = sample()
+        complete = run_posix(inputs)
+        block = complete.stdout[:complete.stdout.index(b"Creating VESA800.")]
+        vga = complete.files["VGAHIRES.DRV"]
+        got = run_dos(inputs, stdout_file="C", stdout_at=CLUSTER_BYTES - len(block),
+                      free_clusters=clusters(len(vga)) + 1, directory_room=0)
+        self.assertEqual((got.status, got.stdout), (1, block))
+        self.assertEqual(got.stderr, b"Could not write to VESA800.DRV.\r\nCould not write to standard output.\r\n")
+        self.assertEqual(got.files, {**{dos_name(n): b for n, b in inputs.items()}, "VGAHIRES.DRV": vga})
+
     def test_full_standard_output_is_said_after_every_file(self):
         inputs = sample()
         complete = run_posix(inputs)
@@ -228,6 +290,8 @@ class CompleteRuns(unittest.TestCase):
     def rows(self):
         i = sample()
         with_exe = {**i, "EGAHIRES.EXE": i["EGAHIRES.DRV"][::-1]}
+        whole = run_posix(i)
+        made = {n: b for n, b in whole.files.items() if n not in {dos_name(n) for n in i}}
         return [
             ("no links", i, {}),
             ("drivers linked to the EGA driver", i, {"VGAHIRES.DRV": "EGAHIRES.DRV", "VESA800.DRV": "EGAHIRES.DRV"}),
@@ -252,15 +316,24 @@ class CompleteRuns(unittest.TestCase):
              {**i, "EGAHIRES.DRV": i["EGAHIRES.DRV"] + bytes.fromhex("60 90")}, {}),
             # Empty files give empty outputs, with no write of 0 bytes.
             ("an empty setup.exe and an empty companion", {**i, "setup.exe": b"", "egahires.lgo": b""}, {}),
+            # Each driver job says, as POSIX does, that it made a plain copy.
+            ("a driver of another version, which holds no pattern", {**i, "EGAHIRES.DRV": b"another version"}, {}),
+            # A length from 4202h past 64 KiB, the high word included.
+            ("a 70000-byte companion", padded(i, "egahires.grb", 70000), {}),
+            # Each old output's clusters are free again once it is deleted,
+            # before the room for the new one is judged.
+            ("a second run over its own outputs with one cluster free", {**i, **made}, {}, {"free_clusters": 1}),
+            ("the report in a file on another drive with just the room it takes", i, {},
+             {"stdout_file": "A", "drives": {"A": clusters(len(whole.stdout))}}),
         ]
 
     def test_each_as_posix_without_links(self):
-        for what, inputs, links in self.rows():
+        for what, inputs, links, *options in self.rows():
             with self.subTest(what):
                 expected = run_posix(inputs)
                 self.assertEqual(expected.status, 0)
-                got = run_dos(inputs, links=links)
-                self.assertEqual((got.status, got.stdout, got.stderr), (0, expected.stdout, b""))
+                got = run_dos(inputs, links=links, **(options[0] if options else {}))
+                self.assertEqual((got.status, got.stdout, got.stderr), (0, expected.stdout, expected.stderr))
                 self.assertEqual(got.files, expected.files)
 
 
@@ -317,14 +390,23 @@ class Guards(unittest.TestCase):
             ("another interrupt", bytes.fromhex("CD10") + self.EXIT, "interrupt 10h"),
             ("a handle left open", open_a, "handles left open"),
             ("a write of 0 bytes", bytes.fromhex("B440 BB0100 31C9 CD21") + self.EXIT, "a write of 0 bytes"),
-            ("free space of another drive", bytes.fromhex("B436 B201 CD21") + self.EXIT, "other than the default"),
+            ("free space of a drive it does not have", bytes.fromhex("B436 B201 CD21") + self.EXIT,
+             "drive A:, which this DOS does not have"),
+            # The name at 0119h: open it for reading and writing, then write.
+            ("a write through an opened handle",
+             bytes.fromhex("BA1901 B8023D CD21 89C3 B440 B90100 BA1901 CD21") + self.EXIT + b"A.TXT\0",
+             "through a handle that was opened, not created"),
+            # The name at 011Bh: create it, then write a byte with no cluster free.
+            ("a write that needs a cluster with none free",
+             bytes.fromhex("BA1B01 B8003C 31C9 CD21 89C3 B440 B90100 BA1B01 CD21") + self.EXIT + b"B.TXT\0",
+             "needs 1 clusters on C: with 0 free", {"free_clusters": 0}),
             ("a delete of an open file", bytes.fromhex("BA1101 B8003D CD21 B441 CD21") + self.EXIT + b"A.TXT\0",
              "a delete of A.TXT, which is open"),
             ("no end", bytes.fromhex("EBFE"), "instruction limit"),
         ]
-        for what, code, why in rows:
+        for what, code, why, *options in rows:
             with self.subTest(what):
-                self.assert_stopped(code, why, instruction_limit=10_000)
+                self.assert_stopped(code, why, instruction_limit=10_000, **(options[0] if options else {}))
 
     def test_a_program_that_keeps_the_rules_runs(self):
         code = bytes.fromhex("B8014C CD21")  # exit with status 1

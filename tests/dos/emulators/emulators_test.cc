@@ -40,7 +40,7 @@ struct Machine {
 Result run_dos(const Scratch& dir, const Machine& m) {
   const std::string log = dir.path().string() + ".emulator-log";
   Launch how;
-  how.runner = {NODE, EMULATOR_RUNNER, EMULATORS_PACKAGE, HIRESGEN_COM};
+  how.instead = {NODE, EMULATOR_RUNNER, EMULATORS_PACKAGE, HIRESGEN_COM};
   how.env = {std::string("HIRESGEN_EMULATOR=") + (m.emulator == Emulator::dosbox_x ? "dosbox-x" : "dosbox"),
              "HIRESGEN_EMULATOR_CONF=" + m.conf, "HIRESGEN_EMULATOR_BEFORE=" + m.before,
              "HIRESGEN_EMULATOR_AFTER=" + m.after, "HIRESGEN_EMULATOR_IMAGE=" + m.image,
