@@ -219,16 +219,14 @@ class Floppy {
   std::string image_;
 };
 
-const char* const input_names[] = {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"};
-
 void inputs_onto(const Floppy& floppy, const Scratch& from) {
-  for (const char* name : input_names) floppy.put(name, from.file(name));
+  for (const char* name : run_inputs::all) floppy.put(name, from.file(name));
 }
 
-// DOSBox-X's FAT code with too little room for the VGA driver: the write
-// comes up short, the run stops there, as the POSIX program stops at a
-// file size limit of the same room, and the inputs keep their bytes.
-TEST(EmulatorDiskTest, FullDiskFailsTheWrite) {
+// DOSBox-X's FAT code with too little room for the VGA driver: the program
+// makes nothing and stops with the message that the POSIX program gives at
+// a file size limit of the same room, and the inputs keep their bytes.
+TEST(EmulatorDiskTest, TooLittleRoomForAnOutputMakesNothing) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
   const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
   constexpr long room = 16 * 1024;
@@ -247,10 +245,8 @@ TEST(EmulatorDiskTest, FullDiskFailsTheWrite) {
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, expected.out);
   EXPECT_EQ(got.err, expected.err);
-  const std::string written = floppy.get("VGAHIRES.DRV").value_or("(absent)");
-  EXPECT_LT(written.size(), big.size());
-  EXPECT_EQ(written, posix.file("VGAHIRES.DRV").substr(0, written.size()));
-  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), posix.file(name)) << name;
+  EXPECT_FALSE(floppy.get("VGAHIRES.DRV")) << "a driver was made without room for it";
+  for (const char* name : run_inputs::all) EXPECT_EQ(floppy.get(name), posix.file(name)) << name;
   EXPECT_FALSE(floppy.get("VESA800.DRV")) << "the run went on after the failed write";
 }
 
@@ -277,9 +273,9 @@ TEST(EmulatorDiskTest, ReadOnlyFileUnderAnOutputNameIsLeft) {
   EXPECT_TRUE(floppy.mtools("mattrib -i " + floppy.image() + " ::VESA800.DRV | grep -q 'R *::/'"))
       << "the file lost its read-only attribute";
   EXPECT_EQ(floppy.get("VGAHIRES.DRV"), posix.file("VGAHIRES.DRV"));
-  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), posix.file(name)) << name;
+  for (const char* name : run_inputs::all) EXPECT_EQ(floppy.get(name), posix.file(name)) << name;
   std::set<std::string> wanted = {"VGAHIRES.DRV", "VESA800.DRV"};
-  for (const char* name : input_names) wanted.insert(upper(name));
+  for (const char* name : run_inputs::all) wanted.insert(upper(name));
   EXPECT_EQ(floppy.names(), wanted);
 }
 
