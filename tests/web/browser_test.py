@@ -186,8 +186,9 @@ class Page:
         return [e["message"] for e in self.driver.get_log("browser") if e["level"] in ("SEVERE", "WARNING")]
 
 
-class PageCase(unittest.TestCase):
-    """A browser for the group, and a scratch directory for each case."""
+class PageCase:
+    """A browser for the group, and a scratch directory for each case: the
+    groups below are each this and a unittest.TestCase."""
 
     @classmethod
     def setUpClass(cls):
@@ -239,7 +240,7 @@ def sample_files():
     return {name: (SAMPLE / name).read_bytes() for name in SAMPLE_FILES}
 
 
-class Sample(PageCase):
+class Sample(PageCase, unittest.TestCase):
     def test_sample_from_a_folder_and_as_files(self):
         posix, picked = self.layout("sample", sample_files())
         expected = posix_run(posix)
@@ -299,7 +300,7 @@ class Sample(PageCase):
         self.assertNoRequest()
 
 
-class Failures(PageCase):
+class Failures(PageCase, unittest.TestCase):
     """The table of failures, and the cases near them that succeed."""
 
     def cases(self):
@@ -343,7 +344,7 @@ class Failures(PageCase):
             self.assertPageIsProgram(expected, self.page.result(), self.page.outputs(), "a second run")
 
 
-class Usability(PageCase):
+class Usability(PageCase, unittest.TestCase):
     def test_keyboard_labels_and_a_phone_screen(self):
         self.page.open()
         driver = self.page.driver
@@ -383,7 +384,7 @@ class Usability(PageCase):
         self.assertNoRequest()
 
 
-class Large(PageCase):
+class Large(PageCase, unittest.TestCase):
     def test_a_200_mb_companion(self):
         """A companion of 200 MB is copied twice through the module, a block
         at a time, while the page keeps answering."""
