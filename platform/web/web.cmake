@@ -39,6 +39,10 @@ endif()
 if(HIRESGEN_SANITIZE)
   # The sanitizers' runtimes are the host's: a module has none.
   set(HIRESGEN_WEB OFF)
+elseif(CMAKE_CROSSCOMPILING AND NOT DEFINED HIRESGEN_WEB)
+  # The page is the same on every machine; a cross build makes another
+  # machine's program, and its tests could not run that program beside it.
+  set(HIRESGEN_WEB OFF)
 elseif(HIRESGEN_CAN_TARGET_WASM)
   option(HIRESGEN_WEB "Build the web page build/hiresgen.html and its module build/hiresgen.wasm" ON)
 elseif(NOT DEFINED HIRESGEN_WEB)
