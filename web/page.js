@@ -137,6 +137,7 @@
     $('outputs').textContent = '';
     $('outputs-note').textContent = 'None yet.';
     $('zip-line').hidden = true;
+    $('report-line').hidden = true;
     setStatus('running', 'Running\u2026');
     startedAt = performance.now();
     worker.postMessage({ type: 'run', files: [...selection.values()] });
@@ -192,10 +193,10 @@
       setStatus('failed', `The conversion failed: the page could not finish the run (${result.crash}).`);
     }
     $('status').dataset.ms = elapsed.toFixed(1);
-    const saved = link(new Blob([reportText]), 'hiresgen-report.txt', 'Save the report');
-    const line = document.createElement('li');
-    line.append(saved);
-    list.append(line);
+    const save = $('report-save');
+    save.href = URL.createObjectURL(new Blob([reportText], { type: 'text/plain' }));
+    urls.push(save.href);
+    $('report-line').hidden = false;
     running = false;
     $('convert').disabled = false;
   }

@@ -170,8 +170,7 @@ class Page:
     def outputs(self):
         """Every output's download, by name, taken through its link."""
         links = self.driver.find_elements(By.CSS_SELECTOR, "#outputs a")
-        return {link.get_attribute("download"): self.download(link).read_bytes()
-                for link in links if link.get_attribute("download") != "hiresgen-report.txt"}
+        return {link.get_attribute("download"): self.download(link).read_bytes() for link in links}
 
     def requests(self):
         """The URL of every request the browser's performance log shows."""
@@ -267,7 +266,7 @@ class Sample(PageCase, unittest.TestCase):
                 self.assertIsNone(z.testzip(), "a CRC-32 in the zip is wrong")
                 self.assertEqual({i.filename: z.read(i) for i in z.infolist()}, expected["made"])
                 self.assertTrue(all(i.compress_type == zipfile.ZIP_STORED for i in z.infolist()))
-            report = self.page.download(self.page.driver.find_element(By.CSS_SELECTOR, "#outputs a[download='hiresgen-report.txt']"))
+            report = self.page.download(self.page.element("report-save"))
             self.assertEqual(report.read_bytes().decode("latin-1"), expected["both"])
         # The picked files were only read.
         for name, data in sample_files().items():
@@ -372,11 +371,14 @@ class Usability(PageCase, unittest.TestCase):
         self.page.wait_finished()
         result = self.page.result()
         self.assertEqual(result["both"], expected["both"])
-        # The report and then every download are reached by the keyboard too.
-        keys(Keys.TAB)
-        self.assertEqual(driver.switch_to.active_element.get_attribute("id"), "report")
-        keys(Keys.TAB)
-        self.assertEqual(driver.switch_to.active_element.get_attribute("download"), "VGAHIRES.DRV")
+        # The report, its saving and then every download are reached by the keyboard too.
+        reached = []
+        for _ in range(10):
+            keys(Keys.TAB)
+            reached.append(driver.switch_to.active_element.get_attribute("id") or
+                           driver.switch_to.active_element.get_attribute("download"))
+        self.assertEqual(reached, ["report", "report-save", "VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe", "vgahires.grb",
+                                   "vgahires.lgo", "vesa800.grb", "vesa800.lgo", "zip"])
         # A phone-sized screen: nothing wider than the screen.
         driver.set_window_size(360, 740)
         widths = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
@@ -417,7 +419,7 @@ class Large(PageCase, unittest.TestCase):
                     self.assertEqual(hashlib.file_digest(f, "sha256").hexdigest() if hasattr(hashlib, "file_digest")
                                      else hashlib.sha256(f.read()).hexdigest(), digest, name)
                 got.unlink()
-            elif name != "hiresgen-report.txt":
+            else:
                 self.assertEqual(self.page.download(link).read_bytes(), expected["made"][name], name)
         self.assertNoRequest()
 
