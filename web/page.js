@@ -31,7 +31,10 @@
         name: file.name,
         size: file.size,
         read(position, count) {
-          if (position < start || position + count > start + bytes.length) {
+          // A window that reaches the file's end serves every later read
+          // of it, and a second copy of a file is read from the same window.
+          const end = start + bytes.length;
+          if (position < start || (position + count > end && end < file.size)) {
             start = position;
             bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + Math.max(count, windowSize))));
             copied += bytes.length;
