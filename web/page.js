@@ -60,8 +60,17 @@
     };
   }
 
-  const worker = new Worker(URL.createObjectURL(new Blob(
-    [`(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
+  let worker;
+  try {
+    worker = new Worker(URL.createObjectURL(new Blob(
+      [`(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
+  } catch (e) {
+    $('convert').disabled = true;
+    $('status').dataset.state = 'failed';
+    $('status').setAttribute('role', 'alert');
+    $('status').textContent = `The conversion failed: the page could not run it (${e.message}).`;
+    return;
+  }
 
   // The selection is one directory: a later file of the same name takes an
   // earlier one's place, as a copy into one folder would.
