@@ -386,6 +386,38 @@ class Usability(PageCase, unittest.TestCase):
         self.assertNoRequest()
 
 
+    def test_served_by_a_static_host(self):
+        """The same page from a web server: the page itself is its one
+        request."""
+        import functools
+        import http.server
+        import threading
+        served = pathlib.Path(self.scratch) / "served"
+        served.mkdir()
+        shutil.copy(PAGE, served / "index.html")
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(served))
+        handler.log_message = lambda *args: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            posix, picked = self.layout("served", sample_files())
+            expected = posix_run(posix)
+            self.page.driver.get_log("performance")  # what came before
+            self.page.driver.get(url)
+            WebDriverWait(self.page.driver, 30).until(
+                lambda d: d.execute_script("return document.querySelectorAll('#found li').length") == 5)
+            self.page.pick(sorted(picked.iterdir()))
+            self.page.convert()
+            self.assertPageIsProgram(expected, self.page.result(), self.page.outputs(), "the served page")
+            inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
+            self.assertEqual([u for u in self.page.requests() if not u.startswith(inside)], [url])
+            self.assertEqual(self.page.console_problems(), [])
+        finally:
+            server.shutdown()
+            server.server_close()
+
+
 class Large(PageCase, unittest.TestCase):
     def test_a_200_mb_companion(self):
         """A companion of 200 MB is copied twice through the module, a block
