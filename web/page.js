@@ -202,7 +202,7 @@
       setStatus('failed', `The conversion failed (exit status ${result.status}):\n${errors || reportText.trim() || 'the program said nothing.'}`);
     } else {
       $('outputs-note').textContent = 'The run did not finish: what it made is not a complete set.';
-      setStatus('failed', `The conversion failed: the page could not finish the run (${result.crash}).`);
+      setStatus('failed', `The conversion failed: the page could not run it (${result.crash}).`);
     }
     $('status').dataset.ms = elapsed.toFixed(1);
     const save = $('report-save');
