@@ -2,7 +2,7 @@
 aims, and the time from a press of Convert to the outputs on the page (the
 page's own clock, from the click's handler to the last download link
 made), on the sample in headless Chromium, beside the POSIX program's whole
-run on the same files. Prints medians, which load swings less than means.
+run on the same files; then both again with a companion of 200 MB. Prints medians, which load swings less than means.
 Needs chromium, chromium-driver and python3-selenium.
 
     /usr/bin/python3 -B bench/web_page.py [BUILD_DIR] [RUNS]
@@ -59,6 +59,30 @@ try:
             page_ms.append(float(driver.find_element(By.ID, "status").get_attribute("data-ms")))
             if i == 0:
                 first = page_ms[0]
+        # Then with a companion of 200 MB, a few runs each.
+        large_dir = pathlib.Path(scratch) / "large"
+        large_dir.mkdir()
+        for f in sample:
+            shutil.copy(f, large_dir)
+        block = os.urandom(1 << 20)
+        with open(large_dir / "egahires.grb", "wb") as f:
+            for _ in range(200):
+                f.write(block)
+        large_inputs = [large_dir / f.name for f in sample]
+        large_posix = []
+        for _ in range(5):
+            start = time.perf_counter()
+            subprocess.run([str(build / "hiresgen")], cwd=large_dir, stdout=subprocess.DEVNULL, check=True)
+            large_posix.append(time.perf_counter() - start)
+        driver.get(page.as_uri())
+        driver.find_element(By.ID, "files").send_keys("\n".join(str(f) for f in large_inputs))
+        WebDriverWait(driver, 30).until(lambda d: "4 files picked" in d.find_element(By.ID, "found").text)
+        large_ms = []
+        for _ in range(5):
+            driver.find_element(By.ID, "convert").click()
+            WebDriverWait(driver, 300).until(
+                lambda d: d.find_element(By.ID, "status").get_attribute("data-state") == "done")
+            large_ms.append(float(driver.find_element(By.ID, "status").get_attribute("data-ms")))
     finally:
         driver.quit()
 finally:
@@ -69,3 +93,5 @@ click_ms = statistics.median(page_ms)
 print(f"click to outputs in headless Chromium: median {click_ms:.1f} ms over {runs} runs (the first: {first:.1f} ms)")
 print(f"POSIX program's whole run:             median {posix_ms:.2f} ms over {runs} runs")
 print(f"ratio: {click_ms / posix_ms:.1f}")
+print(f"with a 200 MB egahires.grb: click to outputs median {statistics.median(large_ms):.0f} ms, "
+      f"POSIX run median {statistics.median(large_posix) * 1e3:.0f} ms (5 runs each)")

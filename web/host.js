@@ -5,15 +5,26 @@ function hiresgenHost() {
   'use strict';
 
   // CRC-32 as zip files carry it, kept for each output as its bytes pass.
-  const crcTable = new Uint32Array(256);
+  // Eight tables take eight bytes a step: the copies of a large companion
+  // are most of a run's bytes.
+  const crcTables = Array.from({ length: 8 }, () => new Uint32Array(256));
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    crcTable[n] = c >>> 0;
+    crcTables[0][n] = c >>> 0;
   }
+  for (let n = 0; n < 256; n++)
+    for (let t = 1; t < 8; t++) crcTables[t][n] = (crcTables[t - 1][n] >>> 8) ^ crcTables[0][crcTables[t - 1][n] & 0xff];
+  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
   function crc32(crc, bytes) {
     let c = ~crc;
-    for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    let i = 0;
+    for (const end = bytes.length - 8; i <= end; i += 8) {
+      const a = c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+      c = t7[a & 0xff] ^ t6[(a >>> 8) & 0xff] ^ t5[(a >>> 16) & 0xff] ^ t4[a >>> 24] ^
+          t3[bytes[i + 4]] ^ t2[bytes[i + 5]] ^ t1[bytes[i + 6]] ^ t0[bytes[i + 7]];
+    }
+    for (; i < bytes.length; i++) c = t0[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
     return ~c >>> 0;
   }
 
@@ -67,10 +78,10 @@ function hiresgenHost() {
     constructor(status) { this.status = status; }
   }
 
-  // Bytes of an output, kept as the run wrote them; pack, if given, may
-  // fold the pieces into fewer (the page makes Blobs of them).
+  // An output: its bytes as the run wrote them, in pieces, its size and its
+  // CRC-32; whether it was closed, and whether every write was kept.
   function newOutput(name) {
-    return { name, pieces: [], held: 0, size: 0, crc: 0, closed: false, ok: true };
+    return { name, pieces: [], staged: 0, stage: null, size: 0, crc: 0, closed: false, ok: true };
   }
 
   // Runs the module once over files, each {name, size, read(position,
@@ -78,10 +89,17 @@ function hiresgenHost() {
   // at the end, and throws on a read error. Returns the exit status (null
   // if the module stopped without one, with the reason in crash), the
   // report as the program wrote it, a piece per write on its stream, and
-  // the outputs in the order they were made.
+  // the outputs in the order they were made. With options.pack, an
+  // output's bytes gather in a buffer of options.packAt bytes, which pack
+  // folds with the pieces before it (the page makes one Blob of them):
+  // a large copy is then a few large pieces rather than many small ones.
   function run(module, files, options = {}) {
     const pack = options.pack || null;
     const packAt = options.packAt || 16 << 20;
+    const flush = (out) => {
+      out.pieces = pack(out.stage ? [...out.pieces, out.stage.subarray(0, out.staged)] : out.pieces);
+      out.staged = 0;
+    };
     const outputs = [];
     const report = [];
     let instance;
@@ -104,15 +122,23 @@ function hiresgenHost() {
       write(file, at, count) {
         const out = outputs[file - files.length];
         try {
-          const bytes = memory().slice(at, at + count);
-          out.crc = crc32(out.crc, bytes);
-          out.pieces.push(bytes);
-          out.size += count;
-          out.held += count;
-          if (pack && out.held >= packAt) {
-            out.pieces = pack(out.pieces);
-            out.held = 0;
+          const bytes = memory().subarray(at, at + count);
+          if (pack) {
+            if (out.staged + count > packAt) flush(out);
+            // The buffer grows to packAt as it fills: a small output keeps a small one.
+            const need = out.staged + count;
+            if (!out.stage || need > out.stage.length) {
+              const grown = new Uint8Array(Math.min(packAt, Math.max(need, 2 * (out.stage ? out.stage.length : 32768))));
+              if (out.stage) grown.set(out.stage.subarray(0, out.staged));
+              out.stage = grown;
+            }
+            out.stage.set(bytes, out.staged);
+            out.staged += count;
+          } else {
+            out.pieces.push(bytes.slice());
           }
+          out.crc = crc32(out.crc, bytes);
+          out.size += count;
           return 1;
         } catch (e) {
           out.ok = false;
@@ -141,7 +167,10 @@ function hiresgenHost() {
       if (e instanceof Exit) status = e.status;
       else crash = String(e && e.message ? e.message : e);
     }
-    for (const out of outputs) if (pack) out.pieces = pack(out.pieces);
+    for (const out of outputs) {
+      if (pack) flush(out);
+      out.stage = null;
+    }
     return { status, crash, report, outputs };
   }
 

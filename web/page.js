@@ -21,7 +21,7 @@
     const host = hostFactory();
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
     const reader = new FileReaderSync();
-    const windowSize = 4 << 20;
+    const windowSize = 64 << 20;
     let copied = 0;
     let lastReport = 0;
     function pageFile(file) {

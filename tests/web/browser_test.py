@@ -442,10 +442,12 @@ class Large(PageCase, unittest.TestCase):
         self.page.open()
         self.page.pick(sorted(picked.iterdir()))
         self.page.element("convert").click()
-        # The page answers while the run goes on: its status tells how much was read.
-        WebDriverWait(self.page.driver, 120).until(
-            lambda d: "MB read" in self.page.element("status").text or
-            self.page.element("status").get_attribute("data-state") != "running")
+        # The page answers while the run goes on: a script run on it sees
+        # the run not yet done, with the status telling how much was read.
+        # A page frozen by the run would answer only once it was done.
+        WebDriverWait(self.page.driver, 120, poll_frequency=0.02).until(
+            lambda d: d.execute_script("const s = document.getElementById('status');"
+                                       "return s.dataset.state === 'running' && s.textContent.includes('MB read');"))
         self.page.wait_finished(300)
         result = self.page.result()
         self.assertEqual(result["both"], expected["both"])

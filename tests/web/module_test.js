@@ -75,8 +75,13 @@ const cases = {
   'a companion of 3 MB': withSample({ 'egahires.grb': big }),
 };
 
+// As the page runs it: each output gathered in a buffer that is folded
+// with the pieces before it when full, here at a size that the 3 MB
+// companion fills many times over.
+const pageOptions = { pack: (pieces) => [Buffer.concat(pieces)], packAt: 100000 };
+
 function runModule(dir) {
-  const result = host.run(wasm, directoryFiles(dir));
+  const result = host.run(wasm, directoryFiles(dir), pageOptions);
   assert.strictEqual(result.crash, null, result.crash);
   const text = (stream) => result.report.filter((p) => stream === null || p.stream === stream).map((p) => p.text).join('');
   return { result, stdout: text('out'), stderr: text('err'), both: text(null) };
@@ -130,7 +135,8 @@ for (const [name, files] of Object.entries(cases)) {
 }
 
 // A read error in a companion, midway, is the program's own "Could not
-// read", and the copy it was making stays as far as it got.
+// read", and the copy it was making stays as far as it got; each write
+// kept as a piece of its own, as node's callers take them.
 {
   const files = directoryFiles(path.join(scratch, '0-posix')).filter((f) => !/^(vga|vesa)/i.test(f.name));
   const grb = files.find((f) => f.name === 'egahires.grb');
