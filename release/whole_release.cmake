@@ -16,6 +16,9 @@ set(static_name hiresgen-${PROJECT_VERSION}-linux-x86_64)
 if(NOT HIRESGEN_DOS)
   message(FATAL_ERROR "The release carries the DOS program, which this toolchain cannot build")
 endif()
+if(NOT HIRESGEN_WEB)
+  message(FATAL_ERROR "The release carries the web page, which needs clang++ that targets wasm32 and wasm-ld (apt-get install clang lld)")
+endif()
 if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   message(FATAL_ERROR "The release is made on an x86-64 host: its native package is the amd64 one")
 endif()
@@ -43,7 +46,7 @@ set_property(GLOBAL APPEND PROPERTY JOB_POOLS release_parts=2)
 # test skip does not reach it: its benchmarks and tests are not built.
 set(part_configure ${CMAKE_COMMAND} -E env --unset=HIRESGEN_REQUIRE_ALL
     ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -G ${CMAKE_GENERATOR}
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESGEN_DOS=OFF
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESGEN_DOS=OFF -DHIRESGEN_WEB=OFF
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR})
 if(CMAKE_MAKE_PROGRAM)
   list(APPEND part_configure -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})
@@ -89,14 +92,23 @@ add_custom_target(release-linux-x86_64
 add_dependencies(release-linux-x86_64 hiresgen_com)
 list(APPEND artefacts ${part}/tarball/${static_name}.tar.gz)
 
-list(APPEND artefacts ${kit}.zip ${kit}.img ${freedos})
+# The web page under the release's name: the same bytes as build/hiresgen.html.
+set(page_artefact ${PROJECT_BINARY_DIR}/dist/hiresgen-${PROJECT_VERSION}-web.html)
+add_custom_command(
+  OUTPUT ${page_artefact}
+  COMMAND ${CMAKE_COMMAND} -E copy ${HIRESGEN_PAGE} ${page_artefact}
+  DEPENDS ${HIRESGEN_PAGE}
+  COMMENT "Naming the web page for the release" VERBATIM)
+add_custom_target(release-page DEPENDS ${page_artefact})
+
+list(APPEND artefacts ${kit}.zip ${kit}.img ${freedos} ${page_artefact})
 string(REPLACE ";" "\n" artefact_lines "${artefacts}")
 file(WRITE ${PROJECT_BINARY_DIR}/release-artefacts.txt "${artefact_lines}\n")
 add_custom_target(release
   COMMAND ${CMAKE_COMMAND} -DLIST=${PROJECT_BINARY_DIR}/release-artefacts.txt -DDIR=${release_dir}
           -P ${release_scripts}/assemble.cmake
   COMMENT "Gathering the release into ${release_dir}" VERBATIM)
-add_dependencies(release dos-kit release-deb-amd64 release-linux-x86_64)
+add_dependencies(release dos-kit release-deb-amd64 release-linux-x86_64 release-page)
 foreach(arch IN LISTS cross_architectures)
   add_dependencies(release release-deb-${arch})
 endforeach()

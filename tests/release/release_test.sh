@@ -56,12 +56,16 @@ listed=$(grep '^| `hiresgen_VERSION_' "$readme" | grep -oE '_[a-z0-9]+(\.deb)?`'
 [ "$listed" = "$(echo $archs | tr ' ' '\n' | sort | tr '\n' ' ')" ] || fail "the README lists the packages of $listed, the release makes $archs"
 
 # The folder holds the artefacts and SHA256SUMS, and the sums hold.
-expected="hiresgen-$v-dos.img hiresgen-$v-dos.zip hiresgen-$v-freedos.zip hiresgen-$v-linux-x86_64.tar.gz"
+expected="hiresgen-$v-dos.img hiresgen-$v-dos.zip hiresgen-$v-freedos.zip hiresgen-$v-linux-x86_64.tar.gz hiresgen-$v-web.html"
 for arch in $archs; do expected="$expected hiresgen_${v}_$arch.deb"; done
 expected=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
 [ "$(ls "$release" | grep -vx SHA256SUMS | tr '\n' ' ')" = "$expected" ] || fail "the folder holds $(ls "$release" | tr '\n' ' ')"
 [ "$(awk '{ print $2 }' "$release/SHA256SUMS" | tr '\n' ' ')" = "$expected" ] || fail "SHA256SUMS does not name each artefact once"
 (cd "$release" && sha256sum --strict -c SHA256SUMS) || fail "an artefact does not match SHA256SUMS"
+
+# The web page is the build's, names its version, and forbids every request.
+grep -q "<title>hiresgen $v</title>" "$release/hiresgen-$v-web.html" || fail "the web page does not name version $v"
+grep -q "content=\"default-src 'none';" "$release/hiresgen-$v-web.html" || fail "the web page's policy does not forbid requests"
 
 # Every member of a tar listing (GNU tar -tv --full-time) is root's and dated the release time.
 dated() {

@@ -1,0 +1,106 @@
+# build/hiresgen.wasm: the conversion core, run/main.cc and the web
+# platform, compiled for wasm32 with clang and linked by wasm-ld with no C
+# library; and build/hiresgen.html, the one page that carries it. Where no
+# compiler or linker can make it, the build goes on without it and says why.
+set(web_dir ${PROJECT_SOURCE_DIR}/platform/web)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(HIRESGEN_WASM_CXX ${CMAKE_CXX_COMPILER} CACHE FILEPATH "clang++ that targets wasm32, for the web page")
+else()
+  find_program(HIRESGEN_WASM_CXX NAMES clang++ clang++-14 DOC "clang++ that targets wasm32, for the web page")
+endif()
+find_program(HIRESGEN_WASM_LD NAMES wasm-ld wasm-ld-14 DOC "wasm-ld, from lld, for the web page")
+
+# The probe compiles and links a module as the real one is made.
+set(wasm_flags --target=wasm32 -mbulk-memory -Oz -flto -fno-exceptions -fno-rtti -ffreestanding
+    -nostdinc -nostdinc++ -std=c++17 -Wall -Wextra "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+if(CMAKE_COMPILE_WARNING_AS_ERROR)
+  list(APPEND wasm_flags -Werror)
+endif()
+# wasm-ld puts no stack guard: a stack first in memory, below the data,
+# traps when it overflows instead of running over the data.
+set(wasm_link_flags --no-entry --strip-all --stack-first -z stack-size=65536 --export=main)
+set(HIRESGEN_CAN_TARGET_WASM OFF)
+set(wasm_failed "${HIRESGEN_WASM_CXX} cannot compile wasm32 code")
+if(HIRESGEN_WASM_CXX AND HIRESGEN_WASM_LD)
+  set(probe ${PROJECT_BINARY_DIR}/web-probe)
+  file(MAKE_DIRECTORY ${probe})
+  file(WRITE ${probe}/probe.cc "extern \"C\" int main() { return 0; }\n")
+  execute_process(COMMAND ${HIRESGEN_WASM_CXX} ${wasm_flags} -c probe.cc -o probe.o
+                  WORKING_DIRECTORY ${probe} RESULT_VARIABLE compiled OUTPUT_QUIET ERROR_QUIET)
+  if(compiled EQUAL 0)
+    set(wasm_failed "${HIRESGEN_WASM_LD} cannot link a wasm32 module")
+    execute_process(COMMAND ${HIRESGEN_WASM_LD} ${wasm_link_flags} probe.o -o probe.wasm
+                    WORKING_DIRECTORY ${probe} RESULT_VARIABLE linked OUTPUT_QUIET ERROR_QUIET)
+    if(linked EQUAL 0)
+      set(HIRESGEN_CAN_TARGET_WASM ON)
+    endif()
+  endif()
+  file(REMOVE_RECURSE ${probe})
+endif()
+
+if(HIRESGEN_SANITIZE)
+  # The sanitizers' runtimes are the host's: a module has none.
+  set(HIRESGEN_WEB OFF)
+elseif(CMAKE_CROSSCOMPILING AND NOT DEFINED HIRESGEN_WEB)
+  # The page is the same on every machine; a cross build makes another
+  # machine's program, and its tests could not run that program beside it.
+  set(HIRESGEN_WEB OFF)
+elseif(HIRESGEN_CAN_TARGET_WASM)
+  option(HIRESGEN_WEB "Build the web page build/hiresgen.html and its module build/hiresgen.wasm" ON)
+elseif(NOT DEFINED HIRESGEN_WEB)
+  # Left out of the cache, so that each configure says again what is
+  # missing; turned off by hand (-DHIRESGEN_WEB=OFF), nothing is missing.
+  set(HIRESGEN_WEB OFF)
+  if(NOT HIRESGEN_WASM_CXX)
+    hiresgen_missing("No clang++: build/hiresgen.html is not built (apt-get install clang lld)")
+  elseif(NOT HIRESGEN_WASM_LD)
+    hiresgen_missing("No wasm-ld: build/hiresgen.html is not built (apt-get install lld)")
+  else()
+    hiresgen_missing("${wasm_failed}: build/hiresgen.html is not built")
+  endif()
+endif()
+
+if(HIRESGEN_WEB)
+  set(wasm_objects)
+  set(wasm_build ${PROJECT_BINARY_DIR}/web)
+  # main keeps its plain name, as the page calls it; the memory primitives
+  # are built without the compiler's knowledge of them, so that no loop
+  # among them becomes a call to itself.
+  set(wasm_sources ${HIRESGEN_CORE_SOURCES} run/main.cc platform/web/web.cc platform/web/directory.cc
+      platform/web/memory.cc)
+  foreach(source IN LISTS wasm_sources)
+    string(MAKE_C_IDENTIFIER ${source} object)
+    set(object ${wasm_build}/${object}.o)
+    set(extra)
+    if(source STREQUAL "run/main.cc")
+      set(extra -fhosted)
+    elseif(source STREQUAL "platform/web/memory.cc")
+      set(extra -fno-builtin)
+    endif()
+    add_custom_command(
+      OUTPUT ${object}
+      COMMAND ${HIRESGEN_WASM_CXX} ${wasm_flags} ${extra} -I${PROJECT_SOURCE_DIR} -MD -MF ${object}.d
+              -c ${PROJECT_SOURCE_DIR}/${source} -o ${object}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+      DEPFILE ${object}.d
+      COMMENT "Compiling ${source} for wasm32" VERBATIM)
+    list(APPEND wasm_objects ${object})
+  endforeach()
+  set(HIRESGEN_WASM ${PROJECT_BINARY_DIR}/hiresgen.wasm)
+  add_custom_command(
+    OUTPUT ${HIRESGEN_WASM}
+    COMMAND ${HIRESGEN_WASM_LD} ${wasm_link_flags} ${wasm_objects} -o ${HIRESGEN_WASM}
+    DEPENDS ${wasm_objects}
+    COMMENT "Linking build/hiresgen.wasm" VERBATIM)
+
+  set(page_sources page.html page.css host.js zip.js page.js)
+  list(TRANSFORM page_sources PREPEND ${PROJECT_SOURCE_DIR}/web/)
+  set(HIRESGEN_PAGE ${PROJECT_BINARY_DIR}/hiresgen.html)
+  add_custom_command(
+    OUTPUT ${HIRESGEN_PAGE}
+    COMMAND ${CMAKE_COMMAND} -DMODULE=${HIRESGEN_WASM} -DSOURCES=${PROJECT_SOURCE_DIR}/web
+            -DVERSION=${PROJECT_VERSION} -DOUT=${HIRESGEN_PAGE} -P ${PROJECT_SOURCE_DIR}/web/assemble_page.cmake
+    DEPENDS ${HIRESGEN_WASM} ${page_sources} ${PROJECT_SOURCE_DIR}/web/assemble_page.cmake
+    COMMENT "Writing build/hiresgen.html" VERBATIM)
+  add_custom_target(hiresgen_page ALL DEPENDS ${HIRESGEN_PAGE})
+endif()

@@ -1,0 +1,173 @@
+// The module alone under node: each case lays a directory out twice, runs
+// the POSIX program in one and the module over the other (through the
+// page's own host code), and compares the exit status, the report on each
+// stream and every output, byte for byte.
+//
+//   node module_test.js MODULE HOST_JS POSIX_PROGRAM SAMPLE_DIR
+'use strict';
+const assert = require('assert');
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [modulePath, hostPath, programArg, sample] = process.argv.slice(2);
+const program = path.resolve(programArg);
+const host = require(path.resolve(hostPath))();
+const wasm = new WebAssembly.Module(fs.readFileSync(modulePath));
+const sampleFile = (name) => fs.readFileSync(path.join(sample, name));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hiresgen-module-'));
+
+// Files read through a descriptor, a block at a time, as the page reads a
+// picked file: nothing of a large companion is held whole.
+function directoryFiles(dir) {
+  return fs.readdirSync(dir).sort().map((name) => {
+    const full = path.join(dir, name);
+    return {
+      name,
+      size: fs.statSync(full).size,
+      read(position, count) {
+        const fd = fs.openSync(full, 'r');
+        try {
+          const bytes = Buffer.alloc(count);
+          const got = fs.readSync(fd, bytes, 0, count, position);
+          return new Uint8Array(bytes.buffer, bytes.byteOffset, got);
+        } finally {
+          fs.closeSync(fd);
+        }
+      },
+    };
+  });
+}
+
+function posixRun(dir) {
+  const out = childProcess.spawnSync(program, [], { cwd: dir, encoding: 'latin1' });
+  // The two streams again, into one pipe, for the order of their lines.
+  const both = childProcess.spawnSync('sh', ['-c', '"$0" 2>&1', program], { cwd: dir, encoding: 'latin1' });
+  return { status: out.status, stdout: out.stdout, stderr: out.stderr, both: both.stdout };
+}
+
+const big = Buffer.alloc(3 << 20);
+for (let i = 0; i < big.length; i++) big[i] = (i * 2654435761) >>> 24;
+const drv = sampleFile('EGAHIRES.DRV');
+const withSample = (more) => Object.assign({
+  'EGAHIRES.DRV': drv, 'setup.exe': sampleFile('setup.exe'),
+  'egahires.grb': sampleFile('egahires.grb'), 'egahires.lgo': sampleFile('egahires.lgo'),
+}, more);
+const without = (name, more) => { const files = withSample(more); delete files[name]; return files; };
+
+// Each case: the files of its directory; each run twice, so that a run
+// whose outputs stand in the directory is compared too.
+const cases = {
+  'the sample': withSample({}),
+  'no driver': without('EGAHIRES.DRV'),
+  'only the .EXE': without('EGAHIRES.DRV', { 'egahires.exe': drv }),
+  'both the .DRV and the .EXE': withSample({ 'EGAHIRES.EXE': Buffer.from('not read') }),
+  'a setup of 40001 bytes': withSample({ 'setup.exe': Buffer.alloc(40001, 0x90) }),
+  'a driver of exactly 40000 bytes': withSample({ 'EGAHIRES.DRV': Buffer.concat([drv, Buffer.alloc(40000 - drv.length)]) }),
+  'two spellings of an input': withSample({ 'egahires.drv': Buffer.from('the later spelling in byte order') }),
+  'two spellings, neither exact': without('EGAHIRES.DRV', { 'EgaHires.Drv': drv, 'egaHIRES.drv': Buffer.from('later') }),
+  'a missing companion': without('egahires.lgo'),
+  'no setup': without('setup.exe'),
+  'an empty directory': {},
+  'empty inputs': { 'EGAHIRES.DRV': Buffer.alloc(0), 'SETUP.EXE': Buffer.alloc(0), 'EGAHIRES.GRB': Buffer.alloc(0), 'EGAHIRES.LGO': Buffer.alloc(0) },
+  'outputs under other spellings already there': withSample({ 'VGAHIRES.GRB': Buffer.from('old'), 'Vgahires.grb': Buffer.from('older') }),
+  'a companion of 3 MB': withSample({ 'egahires.grb': big }),
+};
+
+// As the page runs it: each output gathered in a buffer that is folded
+// with the pieces before it when full, here at a size that the 3 MB
+// companion fills many times over.
+const pageOptions = { pack: (pieces) => [Buffer.concat(pieces)], packAt: 100000 };
+
+function runModule(dir) {
+  const result = host.run(wasm, directoryFiles(dir), pageOptions);
+  assert.strictEqual(result.crash, null, result.crash);
+  const text = (stream) => result.report.filter((p) => stream === null || p.stream === stream).map((p) => p.text).join('');
+  return { result, stdout: text('out'), stderr: text('err'), both: text(null) };
+}
+
+let failures = 0;
+let n = 0;
+for (const [name, files] of Object.entries(cases)) {
+  const posixDir = path.join(scratch, `${n}-posix`);
+  const webDir = path.join(scratch, `${n++}-web`);
+  for (const dir of [posixDir, webDir]) {
+    fs.mkdirSync(dir);
+    for (const [file, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), bytes);
+  }
+  try {
+    for (const round of ['first run', 'second run over its outputs']) {
+      const before = new Set(fs.readdirSync(posixDir));
+      const posix = posixRun(posixDir);
+      const web = runModule(webDir);
+      const what = `${name}, ${round}`;
+      assert.strictEqual(web.result.status, posix.status, `${what}: exit status`);
+      assert.strictEqual(web.stdout, posix.stdout, `${what}: standard output`);
+      assert.strictEqual(web.stderr, posix.stderr, `${what}: standard error`);
+      assert.strictEqual(web.both, posix.both, `${what}: the two streams in their order`);
+      // The POSIX directory now holds the outputs, in place of whatever
+      // spelt their names in any letter case, and the rest as it was.
+      const names = web.result.outputs.map((o) => o.name);
+      const replaced = (f) => names.some((o) => o.toUpperCase() === f.toUpperCase());
+      const left = [...before].filter((f) => !replaced(f));
+      assert.deepStrictEqual(fs.readdirSync(posixDir).sort(), [...left, ...names].sort(), `${what}: the outputs made`);
+      for (const out of web.result.outputs) {
+        const bytes = Buffer.concat(out.pieces);
+        const expected = fs.readFileSync(path.join(posixDir, out.name));
+        assert.ok(bytes.equals(expected), `${what}: ${out.name} differs from the POSIX program's`);
+        assert.strictEqual(out.size, expected.length, `${what}: ${out.name}'s size`);
+        assert.strictEqual(out.crc, host.crc32(0, expected), `${what}: ${out.name}'s CRC-32`);
+        assert.ok(out.closed && out.ok, `${what}: ${out.name} closed whole`);
+        // The page's directory holds the outputs for the second run, as the disk does.
+      }
+      for (const f of fs.readdirSync(webDir)) if (replaced(f)) fs.rmSync(path.join(webDir, f));
+      for (const out of web.result.outputs) fs.writeFileSync(path.join(webDir, out.name), Buffer.concat(out.pieces));
+      // The inputs were only read.
+      for (const [file, bytes] of Object.entries(files))
+        if (!replaced(file)) assert.ok(fs.readFileSync(path.join(webDir, file)).equals(bytes), `${what}: ${file} changed`);
+    }
+    console.log(`ok: ${name}`);
+  } catch (e) {
+    failures++;
+    console.log(`FAILED: ${name}: ${e.message}`);
+  }
+}
+
+// A read error in a companion, midway, is the program's own "Could not
+// read", and the copy it was making stays as far as it got; each write
+// kept as a piece of its own, as node's callers take them.
+{
+  const files = directoryFiles(path.join(scratch, '0-posix')).filter((f) => !/^(vga|vesa)/i.test(f.name));
+  const grb = files.find((f) => f.name === 'egahires.grb');
+  const read = grb.read;
+  grb.read = (position, count) => { if (position > 0) throw new Error('gone'); return read(position, Math.min(count, 100)); };
+  const result = host.run(wasm, files);
+  const err = result.report.filter((p) => p.stream === 'err').map((p) => p.text).join('');
+  try {
+    assert.strictEqual(result.status, 1);
+    assert.strictEqual(err, 'Could not read egahires.grb.\r\n');
+    const last = result.outputs[result.outputs.length - 1];
+    assert.strictEqual(last.name, 'vgahires.grb');
+    assert.strictEqual(last.size, 100);
+    console.log('ok: a companion that fails to read midway');
+  } catch (e) {
+    failures++;
+    console.log(`FAILED: a companion that fails to read midway: ${e.message}`);
+  }
+}
+
+// The lookup the page shows its found list with is the run's own.
+{
+  const files = ['egahires.drv', 'EGAHIRES.DRV', 'Setup.Exe', 'readme.txt'].map((name) => ({ name }));
+  try {
+    assert.deepStrictEqual(host.find(wasm, files, ['EGAHIRES.DRV', 'egahires.drv', 'eGaHiReS.dRv', 'SETUP.EXE', 'EGAHIRES.GRB']), [1, 0, 1, 2, -1]);
+    console.log('ok: the found list');
+  } catch (e) {
+    failures++;
+    console.log(`FAILED: the found list: ${e.message}`);
+  }
+}
+
+fs.rmSync(scratch, { recursive: true, force: true });
+process.exit(failures === 0 ? 0 : 1);

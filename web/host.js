@@ -1,0 +1,179 @@
+// The page's side of the module's seam: runs the conversion module over a
+// directory of files the caller holds, and keeps what the run makes. The
+// same code runs in the page's worker and under node, in the tests.
+function hiresgenHost() {
+  'use strict';
+
+  // CRC-32 as zip files carry it, kept for each output as its bytes pass.
+  // Eight tables take eight bytes a step: the copies of a large companion
+  // are most of a run's bytes.
+  const crcTables = Array.from({ length: 8 }, () => new Uint32Array(256));
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    crcTables[0][n] = c >>> 0;
+  }
+  for (let n = 0; n < 256; n++)
+    for (let t = 1; t < 8; t++) crcTables[t][n] = (crcTables[t - 1][n] >>> 8) ^ crcTables[0][crcTables[t - 1][n] & 0xff];
+  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
+  function crc32(crc, bytes) {
+    let c = ~crc;
+    let i = 0;
+    for (const end = bytes.length - 8; i <= end; i += 8) {
+      const a = c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+      c = t7[a & 0xff] ^ t6[(a >>> 8) & 0xff] ^ t5[(a >>> 16) & 0xff] ^ t4[a >>> 24] ^
+          t3[bytes[i + 4]] ^ t2[bytes[i + 5]] ^ t1[bytes[i + 6]] ^ t0[bytes[i + 7]];
+    }
+    for (; i < bytes.length; i++) c = t0[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+    return ~c >>> 0;
+  }
+
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // Lays the directory down where the module looks for it: the number of
+  // entries, then for each its name's address, its file number and a word
+  // the run sets when an output takes the name, then the names themselves.
+  function layListing(instance, names, extra) {
+    const memory = instance.exports.memory;
+    const base = instance.exports.listing();
+    const encoded = names.map((n) => encoder.encode(n));
+    let end = base + 4 + 12 * names.length;
+    const at = encoded.map((e) => { const a = end; end += e.length + 1; return a; });
+    const needed = end + extra - memory.buffer.byteLength;
+    if (needed > 0) memory.grow(Math.ceil(needed / 65536));
+    const view = new DataView(memory.buffer);
+    const bytes = new Uint8Array(memory.buffer);
+    view.setUint32(base, names.length, true);
+    encoded.forEach((e, i) => {
+      view.setUint32(base + 4 + 12 * i, at[i], true);
+      view.setInt32(base + 8 + 12 * i, i, true);
+      view.setInt32(base + 12 + 12 * i, 0, true);
+      bytes.set(e, at[i]);
+      bytes[at[i] + e.length] = 0;
+    });
+    return end;
+  }
+
+  function noHost() { throw new Error('the module called the host outside a run'); }
+  const idle = { read: noHost, create: noHost, write: noHost, close: noHost, console: noHost, exit: noHost };
+
+  // For each of names, the number of the file in files that the run would
+  // open under it, or -1: the module's own matching.
+  function find(module, files, names) {
+    const instance = new WebAssembly.Instance(module, { host: idle });
+    const end = layListing(instance, files.map((f) => f.name), 0);
+    return names.map((name) => {
+      const e = encoder.encode(name);
+      const needed = end + e.length + 1 - instance.exports.memory.buffer.byteLength;
+      if (needed > 0) instance.exports.memory.grow(Math.ceil(needed / 65536));
+      const bytes = new Uint8Array(instance.exports.memory.buffer);
+      bytes.set(e, end);
+      bytes[end + e.length] = 0;
+      return instance.exports.find(end);
+    });
+  }
+
+  class Exit {
+    constructor(status) { this.status = status; }
+  }
+
+  // An output: its bytes as the run wrote them, in pieces, its size and its
+  // CRC-32; whether it was closed, and whether every write was kept.
+  function newOutput(name) {
+    return { name, pieces: [], staged: 0, stage: null, size: 0, crc: 0, closed: false, ok: true };
+  }
+
+  // Runs the module once over files, each {name, size, read(position,
+  // count)} whose read gives a Uint8Array of up to count bytes, shorter only
+  // at the end, and throws on a read error. Returns the exit status (null
+  // if the module stopped without one, with the reason in crash), the
+  // report as the program wrote it, a piece per write on its stream, and
+  // the outputs in the order they were made. With options.pack, an
+  // output's bytes gather in a buffer of options.packAt bytes, which pack
+  // folds with the pieces before it (the page makes one Blob of them):
+  // a large copy is then a few large pieces rather than many small ones.
+  function run(module, files, options = {}) {
+    const pack = options.pack || null;
+    const packAt = options.packAt || 16 << 20;
+    const flush = (out) => {
+      out.pieces = pack(out.stage ? [...out.pieces, out.stage.subarray(0, out.staged)] : out.pieces);
+      out.staged = 0;
+    };
+    const outputs = [];
+    const report = [];
+    let instance;
+    const memory = () => new Uint8Array(instance.exports.memory.buffer);
+    const host = {
+      read(file, position, at, count) {
+        try {
+          const got = files[file].read(position, count);
+          memory().set(got, at);
+          return got.length;
+        } catch (e) {
+          return -1;
+        }
+      },
+      create(at, length) {
+        const name = decoder.decode(memory().slice(at, at + length));
+        outputs.push(newOutput(name));
+        return files.length + outputs.length - 1;
+      },
+      write(file, at, count) {
+        const out = outputs[file - files.length];
+        try {
+          const bytes = memory().subarray(at, at + count);
+          if (pack) {
+            if (out.staged + count > packAt) flush(out);
+            // The buffer grows to packAt as it fills: a small output keeps a small one.
+            const need = out.staged + count;
+            if (!out.stage || need > out.stage.length) {
+              const grown = new Uint8Array(Math.min(packAt, Math.max(need, 2 * (out.stage ? out.stage.length : 32768))));
+              if (out.stage) grown.set(out.stage.subarray(0, out.staged));
+              out.stage = grown;
+            }
+            out.stage.set(bytes, out.staged);
+            out.staged += count;
+          } else {
+            out.pieces.push(bytes.slice());
+          }
+          out.crc = crc32(out.crc, bytes);
+          out.size += count;
+          return 1;
+        } catch (e) {
+          out.ok = false;
+          return 0;
+        }
+      },
+      close(file) {
+        const out = outputs[file - files.length];
+        out.closed = true;
+        return out.ok ? 1 : 0;
+      },
+      console(stream, at, count) {
+        report.push({ stream: stream === 0 ? 'out' : 'err', text: decoder.decode(memory().slice(at, at + count)) });
+        return 1;
+      },
+      exit(status) { throw new Exit(status); },
+    };
+    instance = new WebAssembly.Instance(module, { host });
+    layListing(instance, files.map((f) => f.name), 0);
+    let status = null;
+    let crash = null;
+    try {
+      instance.exports.main(0, 0);
+      crash = 'the program returned without an exit status';
+    } catch (e) {
+      if (e instanceof Exit) status = e.status;
+      else crash = String(e && e.message ? e.message : e);
+    }
+    for (const out of outputs) {
+      if (pack) flush(out);
+      out.stage = null;
+    }
+    return { status, crash, report, outputs };
+  }
+
+  return { run, find, crc32 };
+}
+if (typeof module === 'object') module.exports = hiresgenHost;
