@@ -1,7 +1,6 @@
-# build/hiresgen.wasm: the conversion core, run/main.cc and the web
-# platform, compiled for wasm32 with clang and linked by wasm-ld with no C
-# library; and build/hiresgen.html, the one page that carries it. Where no
-# compiler or linker can make it, the build goes on without it and says why.
+# The web platform's flags, and whether clang and wasm-ld can make a wasm32
+# module with no C library: where they cannot, the build goes on without
+# the web page and says why.
 set(web_dir ${PROJECT_SOURCE_DIR}/platform/web)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(HIRESGEN_WASM_CXX ${CMAKE_CXX_COMPILER} CACHE FILEPATH "clang++ that targets wasm32, for the web page")
@@ -58,49 +57,4 @@ elseif(NOT DEFINED HIRESGEN_WEB)
   else()
     hiresgen_missing("${wasm_failed}: build/hiresgen.html is not built")
   endif()
-endif()
-
-if(HIRESGEN_WEB)
-  set(wasm_objects)
-  set(wasm_build ${PROJECT_BINARY_DIR}/web)
-  # main keeps its plain name, as the page calls it; the memory primitives
-  # are built without the compiler's knowledge of them, so that no loop
-  # among them becomes a call to itself.
-  set(wasm_sources ${HIRESGEN_CORE_SOURCES} run/main.cc platform/web/web.cc platform/web/directory.cc
-      platform/web/memory.cc)
-  foreach(source IN LISTS wasm_sources)
-    string(MAKE_C_IDENTIFIER ${source} object)
-    set(object ${wasm_build}/${object}.o)
-    set(extra)
-    if(source STREQUAL "run/main.cc")
-      set(extra -fhosted)
-    elseif(source STREQUAL "platform/web/memory.cc")
-      set(extra -fno-builtin)
-    endif()
-    add_custom_command(
-      OUTPUT ${object}
-      COMMAND ${HIRESGEN_WASM_CXX} ${wasm_flags} ${extra} -I${PROJECT_SOURCE_DIR} -MD -MF ${object}.d
-              -c ${PROJECT_SOURCE_DIR}/${source} -o ${object}
-      DEPENDS ${PROJECT_SOURCE_DIR}/${source}
-      DEPFILE ${object}.d
-      COMMENT "Compiling ${source} for wasm32" VERBATIM)
-    list(APPEND wasm_objects ${object})
-  endforeach()
-  set(HIRESGEN_WASM ${PROJECT_BINARY_DIR}/hiresgen.wasm)
-  add_custom_command(
-    OUTPUT ${HIRESGEN_WASM}
-    COMMAND ${HIRESGEN_WASM_LD} ${wasm_link_flags} ${wasm_objects} -o ${HIRESGEN_WASM}
-    DEPENDS ${wasm_objects}
-    COMMENT "Linking build/hiresgen.wasm" VERBATIM)
-
-  set(page_sources page.html page.css host.js zip.js page.js)
-  list(TRANSFORM page_sources PREPEND ${PROJECT_SOURCE_DIR}/web/)
-  set(HIRESGEN_PAGE ${PROJECT_BINARY_DIR}/hiresgen.html)
-  add_custom_command(
-    OUTPUT ${HIRESGEN_PAGE}
-    COMMAND ${CMAKE_COMMAND} -DMODULE=${HIRESGEN_WASM} -DSOURCES=${PROJECT_SOURCE_DIR}/web
-            -DVERSION=${PROJECT_VERSION} -DOUT=${HIRESGEN_PAGE} -P ${PROJECT_SOURCE_DIR}/web/assemble_page.cmake
-    DEPENDS ${HIRESGEN_WASM} ${page_sources} ${PROJECT_SOURCE_DIR}/web/assemble_page.cmake
-    COMMENT "Writing build/hiresgen.html" VERBATIM)
-  add_custom_target(hiresgen_page ALL DEPENDS ${HIRESGEN_PAGE})
 endif()
