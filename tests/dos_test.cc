@@ -78,6 +78,7 @@ Result run_dos(const DosRun& run, std::string* next = nullptr) {
   lines.push_back("ECHO next > D:\\NEXT.TXT");
   lines.push_back("exit");
   for (const std::string& line : lines) how.instead.insert(how.instead.end(), {"-c", line});
+  how.seconds = 130;  // DOSBox's own timeout, above, ends a run that hangs first
   const Result dosbox = Running(tool.path(), how).wait();
   Result r;
   if (dosbox.status != 0 || !fs::exists(tool.path() / "RC.TXT")) {

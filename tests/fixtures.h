@@ -149,6 +149,7 @@ struct Launch {
   bool into_kept = false;             // those names are opened as ">> name" does, not emptied
   std::string bind_from = {}, bind_at = {};  // bind_from mounted at bind_at too, for the program alone
   long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
+  int seconds = 10;                   // how long it may run before it is killed and the test fails
   std::vector<std::string> instead = {};  // another program and its words, started in place of this one, args after them
 };
 
@@ -160,7 +161,10 @@ constexpr int cannot_mount = 124;
 class Running {
  public:
   Running(const fs::path& dir, const Launch& how)
-      : out_path_(dir.string() + ".out"), err_path_(dir.string() + ".err"), merged_(how.stdout_is == Stdout::merged) {
+      : out_path_(dir.string() + ".out"),
+        err_path_(dir.string() + ".err"),
+        merged_(how.stdout_is == Stdout::merged),
+        seconds_(how.seconds) {
     const std::string program = how.unprivileged ? program_anyone_runs() : std::string(program_file);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -228,18 +232,19 @@ class Running {
     _exit(127);
   }
 
-  // Waits for the program, ten seconds at most: a program that spins is
-  // killed, and the test fails at once rather than at ctest's time limit.
+  // Waits for the program, as long as its Launch allows: a program that
+  // spins is killed, and the test fails at once rather than at ctest's
+  // time limit.
   Result wait() {
     Result r;
     int wstatus = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds_);
     useconds_t pause = 100;
     while (waitpid(pid_, &wstatus, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > until) {
         ::kill(pid_, SIGKILL);
         waitpid(pid_, &wstatus, 0);
-        ADD_FAILURE() << "the program ran for ten seconds and was killed";
+        ADD_FAILURE() << "the program ran for " << seconds_ << " seconds and was killed";
         break;
       }
       usleep(pause);
@@ -260,6 +265,7 @@ class Running {
  private:
   std::string out_path_, err_path_;
   bool merged_;
+  int seconds_;
   pid_t pid_;
 };
 

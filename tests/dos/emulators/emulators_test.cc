@@ -45,6 +45,7 @@ Result run_dos(const Scratch& dir, const Machine& m) {
              "HIRESGEN_EMULATOR_CONF=" + m.conf, "HIRESGEN_EMULATOR_BEFORE=" + m.before,
              "HIRESGEN_EMULATOR_AFTER=" + m.after, "HIRESGEN_EMULATOR_IMAGE=" + m.image,
              "HIRESGEN_EMULATOR_LOG=" + log};
+  how.seconds = 240;  // three attempts of a run that may take seconds each on a loaded machine
   const Result r = dir.run(how);
   if (fs::exists(log)) std::cout << "The runner started a run again:\n" << read_file(log);
   fs::remove(log);
