@@ -22,9 +22,11 @@
 //   HIRESGEN_EMULATOR_LOG   a file that each run started again is noted in
 //   HIRESGEN_EMULATOR_SECONDS  how long an attempt may take (60 by default)
 //
-// A run whose module dies with the one known crash of DOSBox-X's module (a
-// "null function or function signature mismatch" as a program exits) is run
-// again, twice at most, from the directory as it was: each attempt runs in
+// A run whose module dies with one of the known crashes of DOSBox-X's module
+// (a "null function or function signature mismatch" as a program exits, or
+// an "unreachable" trap after a floppy image is unmounted, both more often
+// on a loaded machine) is run again, twice at most, from the directory as
+// it was: each attempt runs in
 // a child process that changes nothing, and only a finished attempt's files
 // are laid into the directory. Any other failure of the emulator is
 // reported with exit status 99 and changes nothing.
@@ -37,6 +39,9 @@ const childProcess = require("child_process");
 
 const failureStatus = 99;
 const knownCrash = "null function or function signature mismatch";
+// WebAssembly's trap, as the module's uncaught error says it.
+const knownTrap = /the emulator failed: (RuntimeError: )?unreachable$/m;
+const crashed = (said) => said.includes(knownCrash) || knownTrap.test(said);
 const attempts = 3;
 const secondsPerAttempt = Number(process.env.HIRESGEN_EMULATOR_SECONDS || 60);
 
@@ -239,7 +244,7 @@ function main() {
         process.exitCode = result.status;
         return;
       }
-      if (!said.includes(knownCrash) || n === attempts) {
+      if (!crashed(said) || n === attempts) {
         process.stderr.write(`${said}run.js: the emulator stopped before the run was done (attempt ${n} of ${attempts})\n`);
         process.exitCode = failureStatus;
         return;
@@ -247,7 +252,7 @@ function main() {
       // Only the known crash is run again, and it is said in the log of
       // whoever runs the tests, never on the program's standard error.
       if (process.env.HIRESGEN_EMULATOR_LOG)
-        fs.appendFileSync(process.env.HIRESGEN_EMULATOR_LOG, `attempt ${n} crashed (${knownCrash}); run again\n`);
+        fs.appendFileSync(process.env.HIRESGEN_EMULATOR_LOG, `attempt ${n} crashed (${said.includes(knownCrash) ? knownCrash : "unreachable"}); run again\n`);
     }
   } finally {
     fs.rmSync(scratch, { recursive: true, force: true });

@@ -1,6 +1,6 @@
 // run.js over a stand-in for the emulators package, whose DOS finishes at
-// once with the outcome each attempt is told: the known crash alone is run
-// again, never another crash or a failed run; only a finished attempt
+// once with the outcome each attempt is told: the known crashes alone are
+// run again, never another crash or a failed run; only a finished attempt
 // changes the directory; files read back are cut to their listed size.
 //
 //   node runner_test.js PATH/TO/run.js
@@ -15,8 +15,8 @@ const path = require("path");
 const runner = path.resolve(process.argv[2]);
 
 // The stand-in: each call of dosboxXNode or dosboxNode takes the next word
-// of FAKE_PLAN (counted in FAKE_COUNTER): "known" and "other" crash the
-// process as a module's crash does, "exit0" and "exit1" finish the run with
+// of FAKE_PLAN (counted in FAKE_COUNTER): "known", "trap" and "other" crash
+// the process as a module's crash does, "exit0" and "exit1" finish the run with
 // that ERRORLEVEL, having made MADE.TXT and deleted GONE.TXT on C:.
 const fake = `"use strict";
 const fs = require("fs");
@@ -24,7 +24,8 @@ function start(init) {
   const n = Number(fs.existsSync(process.env.FAKE_COUNTER) ? fs.readFileSync(process.env.FAKE_COUNTER, "utf8") : 0) + 1;
   fs.writeFileSync(process.env.FAKE_COUNTER, String(n));
   const plan = process.env.FAKE_PLAN.split(",")[n - 1];
-  const crash = { known: "null function or function signature mismatch", other: "unreachable" }[plan];
+  const crash = { known: "null function or function signature mismatch", trap: "unreachable",
+                  other: "memory access out of bounds" }[plan];
   if (crash) setTimeout(() => { throw new Error("RuntimeError: " + crash); }, 10);
   const files = new Map();
   for (const e of init) if (e.path) files.set(e.path, Buffer.from(e.contents));
@@ -87,6 +88,8 @@ const cases = [
   ["known,exit0", 0, 2, 1, finished],
   ["known,known,exit1", 1, 3, 2, finished],
   ["known,known,known,exit0", 99, 3, 2, untouched],
+  ["trap,exit1", 1, 2, 1, finished],
+  ["trap,known,trap,exit0", 99, 3, 2, untouched],
   ["other,exit0", 99, 1, 0, untouched],
   ["exit1,exit0", 1, 1, 0, finished],
 ];
