@@ -25,12 +25,15 @@ from selenium.webdriver.support.ui import WebDriverWait
 build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build").resolve()
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 200
 module, page = build / "hiresgen.wasm", build / "hiresgen.html"
-sample = [build / "sample" / n for n in ("EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo")]
 print(f"module: {module.stat().st_size} bytes (aim: 16384 or fewer)")
 print(f"page:   {page.stat().st_size} bytes (aim: 65536 or fewer)")
 
 scratch = tempfile.mkdtemp(prefix="hiresgen-web-bench-")
 try:
+    # A fresh sample from the build's generator: its files are the inputs.
+    made = pathlib.Path(scratch) / "sample"
+    subprocess.run([str(build / "sample-maker" / "make_sample"), str(made)], check=True)
+    sample = sorted(made.iterdir())
     run_dir = pathlib.Path(scratch) / "run"
     run_dir.mkdir()
     for f in sample:

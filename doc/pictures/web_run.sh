@@ -10,6 +10,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 [ -f "$build/hiresgen.html" ] || { echo "build the page first: cmake --build $build" >&2; exit 1; }
 HIRESGEN_PICTURE=$here/web-run.png HIRESGEN=$build/hiresgen HIRESGEN_PAGE=$build/hiresgen.html \
-  SAMPLE_DIR=$build/sample CHROMIUM=$(command -v chromium) CHROMEDRIVER=$(command -v chromedriver) \
+  MAKE_SAMPLE=$build/sample-maker/make_sample CHROMIUM=$(command -v chromium) CHROMEDRIVER=$(command -v chromedriver) \
   /usr/bin/python3 -B "$here/../../tests/web/browser_test.py" Sample
 echo "wrote $here/web-run.png"

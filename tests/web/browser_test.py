@@ -11,7 +11,7 @@ the program's file, byte for byte, the zip's entries too. No case may make
 a network request (the browser's performance log) or break the page's
 Content-Security-Policy (its console log).
 
-Run by CTest with HIRESGEN, HIRESGEN_PAGE, SAMPLE_DIR, CHROMIUM and
+Run by CTest with HIRESGEN, HIRESGEN_PAGE, MAKE_SAMPLE, CHROMIUM and
 CHROMEDRIVER set, one group (a class below) per test: "browser_test.py
 Failures"; "browser_test.py --list" names every group, one a line. With
 HIRESGEN_PICTURE set, the Sample group saves a picture of the page after
@@ -75,8 +75,7 @@ from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
 
 PROGRAM = os.path.abspath(os.environ["HIRESGEN"])
 PAGE = pathlib.Path(os.environ["HIRESGEN_PAGE"]).resolve()
-SAMPLE = pathlib.Path(os.environ["SAMPLE_DIR"])
-SAMPLE_FILES = ["EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"]
+MAKE_SAMPLE = os.environ["MAKE_SAMPLE"]
 
 
 def posix_run(directory):
@@ -242,13 +241,23 @@ class PageCase:
         self.assertEqual(self.page.console_problems(), [], "the console shows problems")
 
 
+_sample = {}
+
+
 def sample_files():
-    return {name: (SAMPLE / name).read_bytes() for name in SAMPLE_FILES}
+    """The inputs of a fresh sample from the build's generator, by name: a
+    copy of the one the run made first."""
+    if not _sample:
+        with tempfile.TemporaryDirectory(prefix="hiresgen-sample-") as made:
+            subprocess.run([MAKE_SAMPLE, made], check=True)
+            _sample.update({p.name: p.read_bytes() for p in pathlib.Path(made).iterdir()})
+    return dict(_sample)
 
 
 class Sample(PageCase, unittest.TestCase):
     def test_sample_from_a_folder_and_as_files(self):
-        posix, picked = self.layout("sample", sample_files())
+        files = sample_files()
+        posix, picked = self.layout("sample", files)
         expected = posix_run(posix)
         self.assertEqual(expected["status"], 0)
         for how in ("folder", "files"):
@@ -258,7 +267,7 @@ class Sample(PageCase, unittest.TestCase):
                 (picked / "sub" / "EGAHIRES.DRV").write_bytes(b"in a subfolder, never read")
                 self.page.pick([picked], "folder")
             else:
-                self.page.pick([picked / n for n in SAMPLE_FILES])
+                self.page.pick([picked / n for n in files])
             found = self.page.found()
             for line, name in zip(found, ["EGAHIRES.DRV", "SETUP.EXE", "EGAHIRES.GRB", "EGAHIRES.LGO"]):
                 self.assertTrue(line.startswith(name) and "found as" in line, found)

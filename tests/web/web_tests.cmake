@@ -29,7 +29,7 @@ endif()
 if(HIRESGEN_WEB_PYTHON AND HIRESGEN_CHROMIUM AND HIRESGEN_CHROMEDRIVER)
   include(${PROJECT_SOURCE_DIR}/cmake/unittest_groups.cmake)
   set(browser_environment HIRESGEN=$<TARGET_FILE:hiresgen> HIRESGEN_PAGE=${HIRESGEN_PAGE}
-      SAMPLE_DIR=${PROJECT_BINARY_DIR}/sample CHROMIUM=${HIRESGEN_CHROMIUM} CHROMEDRIVER=${HIRESGEN_CHROMEDRIVER})
+      MAKE_SAMPLE=$<TARGET_FILE:make_sample> CHROMIUM=${HIRESGEN_CHROMIUM} CHROMEDRIVER=${HIRESGEN_CHROMEDRIVER})
   hiresgen_add_unittest_groups(web_page ${web_tests}/browser_test.py ${HIRESGEN_WEB_PYTHON} "${browser_environment}")
 else()
   hiresgen_missing("No python3, chromium or chromedriver: the page is not tested in a browser "

@@ -65,7 +65,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 }
 
 void sample(Scratch& d) {
-  for (const char* name : {"EGAHIRES.DRV", "setup.exe", "egahires.grb", "egahires.lgo"})
+  for (const char* name : run_inputs::all)
     d.input(name, read_file(fs::path(SAMPLE_DIR) / name));
 }
 
