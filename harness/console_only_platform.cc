@@ -9,8 +9,10 @@ std::string console_text;
 namespace platform {
 void start() {}
 Handle open_for_read(const char*) { std::abort(); }
-void list_directory(const char* const*, u16) { std::abort(); }
-Handle create_for_write(const char*, Refusal&) { std::abort(); }
+Listing list_directory(const char* const*, u16, const char* const*, u16) { std::abort(); }
+Size length(Handle) { std::abort(); }
+Handle create_for_write(const char*, Size, Refusal&) { std::abort(); }
+void abandon(Handle) { std::abort(); }
 int read(Handle, u8*, u16) { std::abort(); }
 bool write(Handle, const u8*, u16) { std::abort(); }
 bool close(Handle) { std::abort(); }

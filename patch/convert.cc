@@ -94,12 +94,12 @@ int convert_image(const ConversionJob& job) {
   char shown[16];
   form_name(name, job.output.name, extension);
   form_name(shown, job.output.shown, extension);
-  const Handle output = create_output({name, shown}, "Cannot open %s for write.\n");
+  const Handle output = create_output({name, shown}, image.length, "Cannot open %s for write.\n");
   if (output == no_file) return status::failed;
   const bool written = platform::write(output, image.bytes, image.length);
+  if (!written) platform::abandon(output);
   // A close that fails lost buffered data: the file is short all the same.
-  const bool closed = platform::close(output);
-  if (!written || !closed) {
+  if (!written || !platform::close(output)) {
     console::err(file_messages::could_not_write, shown);
     return status::failed;
   }

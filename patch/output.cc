@@ -3,9 +3,9 @@
 #include "console/console.h"
 #include "patch/file_messages.h"
 
-platform::Handle create_output(const FileName& output, const char* cannot_create) {
+platform::Handle create_output(const FileName& output, platform::Size size, const char* cannot_create) {
   platform::Refusal refusal;
-  const platform::Handle file = platform::create_for_write(output.name, refusal);
+  const platform::Handle file = platform::create_for_write(output.name, size, refusal);
   if (file != platform::no_file) return file;
   if (refusal.same_as != nullptr) {
     console::err("%s is the same file as %s.\n", output.shown, refusal.same_as);

@@ -9,9 +9,9 @@ struct FileName {
   const char* shown;
 };
 
-// Creates the output for writing. When an input reaches its file through
-// the output's name, it says "%s is the same file as %s." with that input's
+// Creates the output for writing, to hold size bytes. When an input would
+// no longer open as it did with the output under its name, it says "%s is the same file as %s." with that input's
 // own spelling; when the disk has no room for it, "Could not write to %s.";
 // when the output cannot be made, cannot_create with the output's shown
 // name. Each way it returns no_file, having said why.
-platform::Handle create_output(const FileName& output, const char* cannot_create);
+platform::Handle create_output(const FileName& output, platform::Size size, const char* cannot_create);

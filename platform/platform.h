@@ -15,45 +15,60 @@ enum class Stream { out, err };
 
 // Makes the process ready before any file is opened: a console stream that
 // was closed at start is held so that no file takes its place, and a
-// reader of the report that goes early costs the report, never an output.
+// program reading the report that stops early loses only the report,
+// never an output.
 // Where a report redirected into a file may fill its drive, where it
 // stands is noted, so that it stops rather than overrun the drive.
 void start();
 
+// A file's length, as the room on a drive is counted: at least 32 bits.
+using Size = unsigned long;
+
+// What the run's one look at the directory found: a standard stream that
+// writes into a file the run reads or replaces. Any of these ends the run
+// before anything is made; each names the file as the directory spells it.
+struct Listing {
+  const char* out_into_input = nullptr;   // standard output is this input's file
+  const char* err_into_input = nullptr;   // standard error is this input's file
+  const char* out_into_output = nullptr;  // standard output is the file under this output's name
+};
+
 // Takes the run's one look at the current directory, before any file is
 // opened. It serves every later lookup of a name, matched without regard to
-// ASCII letter case as DOS matches names, and it notes, once, which names of
-// the directory the entries named as one of the count inputs reach through
-// when they are links. A standard stream that is one of the inputs' own
-// files ends the run here, with status 1 and nothing made. A system that
-// shows no links and matches names on its own has nothing to look at.
-void list_directory(const char* const* inputs, u16 count);
+// ASCII letter case as DOS matches names, and notes what each of the
+// input_count inputs opens to, so that a later output can prove that it
+// took no input away. The output_count outputs are the names the run may
+// replace.
+Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs,
+                       u16 output_count);
 
 // Opens an existing file for binary reading; no_file when the name does not
-// open, a directory under the name included.
+// open to a plain file: a directory, a FIFO or a device under the name does
+// not, nor does an input name that did not open at the look.
 Handle open_for_read(const char* name);
 
-// Why create_for_write made no file: the input that reaches its file through
-// the output's name, or no room on the disk; neither when the name could not
-// be cleared or the file not made.
+// The length of a file opened for reading, as the room for its output is
+// judged; 0 on a platform that judges no room, which never needs it.
+Size length(Handle file);
+
+// Why create_for_write made no file: the input that would no longer open
+// as it did once the output stood under its name, or no room on the disk;
+// neither when the name could not be cleared or the file not made.
 struct Refusal {
   const char* same_as = nullptr;
   bool disk_full = false;
 };
 
-// Makes the output as a new file for binary writing; no existing file is
-// ever opened for writing. Whatever stands under the name, in any letter
-// case, is removed first, so a link under it is replaced and what it led to
-// keeps its bytes. It makes nothing, leaving every spelling of the name as
-// it was, when an input reaches its file through that name or its file
-// stands under it (hard links of a plain input aside), when a directory
-// stands under any spelling, when the existing file may not be written, or
-// when the name cannot be removed. Once the old file is gone, a create that
-// fails, or a drive without room for the output, leaves nothing under the
-// name. The room asked for is the length of the file opened for reading
-// last, since every output has its input's length; and one output is made
-// at a time, closed before the next is created.
-Handle create_for_write(const char* name, Refusal& refusal);
+// Makes the output as a new file for binary writing, of size bytes once
+// written; no existing file is ever opened for writing. Whatever stands
+// under the name, in any letter case, is first moved aside to a name of
+// the program's own, never over one that exists; then every input must
+// still open as it did at the look, or everything moved goes back and the
+// input is named in the refusal. A directory, or a file that may not be
+// written, under the name refuses it with nothing moved; so does a drive
+// without room for the output. What was moved aside stays there until the
+// output is closed whole. One output is made at a time.
+Handle create_for_write(const char* name, Size size, Refusal& refusal);
 
 // Reads up to count bytes: the number read, 0 at the end of the file, or -1
 // on a read error.
@@ -63,8 +78,14 @@ int read(Handle file, u8* bytes, u16 count);
 bool write(Handle file, const u8* bytes, u16 count);
 
 // Closes the file; false if data still held for it could not be written, or
-// if an output does not hold every byte written to it.
+// if an output does not hold every byte written to it. An output closed
+// whole replaces for good what stood under its name; one that is not whole
+// is removed, and what stood there put back.
 bool close(Handle file);
+
+// Closes an output that is not whole, as after a failed read of its
+// source: it is removed, and what stood under its name put back.
+void abandon(Handle output);
 
 // Writes bytes to a console stream as they stand, at once; false if any of
 // them could not be written.

@@ -13,7 +13,7 @@ int copy_file(const CopyJob& job) {
     console::err("Cannot open %s\n", source);
     return status::failed;
   }
-  const platform::Handle to = create_output({destination, destination}, "Cannot open %s\n");
+  const platform::Handle to = create_output({destination, destination}, platform::length(from), "Cannot open %s\n");
   if (to == platform::no_file) {
     platform::close(from);
     return status::failed;
@@ -36,7 +36,12 @@ int copy_file(const CopyJob& job) {
       break;
     }
   }
-  if (!platform::close(to)) write_failed = true;
+  // A copy cut short by either file is no copy: what stood goes back.
+  if (read_failed || write_failed) {
+    platform::abandon(to);
+  } else if (!platform::close(to)) {
+    write_failed = true;
+  }
   platform::close(from);
   if (write_failed) {
     console::err(file_messages::could_not_write, destination);

@@ -12,6 +12,10 @@ constexpr const char* lgo = run_inputs::lgo;
 }  // namespace
 
 const char* const input_names[input_name_count] = {ega_drv.name, ega_exe.name, setup.name, grb, lgo};
+const char* const output_names[output_name_count] = {
+    "VGAHIRES.DRV", "VGAHIRES.EXE", "VESA800.DRV",  "VESA800.EXE", "vgasetup.exe",
+    "vgahires.grb", "vgahires.lgo", "vesa800.grb", "vesa800.lgo",
+};
 
 const ConversionJob vga_driver_job = {
     {ega_drv, ega_exe},

@@ -7,10 +7,14 @@
 #include "run/inputs.h"
 #include "run/run.h"
 
-// Every name the run reads, whether or not this run reads it: no output is
-// made whose name an entry so named, in any letter case, reaches through.
+// Every name the run may read (the four of run_inputs, and the driver's
+// second name), and every name it may make, whichever extension the
+// driver takes: the look at the directory notes what each input opens to,
+// and what stands under each output's name.
 constexpr u16 input_name_count = 5;
 extern const char* const input_names[input_name_count];
+constexpr u16 output_name_count = 9;
+extern const char* const output_names[output_name_count];
 
 extern const ConversionJob vga_driver_job;
 extern const ConversionJob vesa_driver_job;

@@ -151,10 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "Could not read SETUP.EXE.\r\n", false, "vgasetup.exe", false, nullptr},
         Failure{"output_is_a_directory", &setup_job, [] { fake::files["vgasetup.exe"] = fake::File{"", true}; },
                 "Cannot open VGASETUP.EXE for write.\r\n", true, "vgasetup.exe", true, nullptr},
+        // A write or close that fails puts the old output back.
         Failure{"disk_full", &vga_driver_job, [] { fake::files["VGAHIRES.DRV"] = disk_space(2); },
-                "Could not write to VGAHIRES.DRV.\r\n", true, "VGAHIRES.DRV", true, "90 00"},
+                "Could not write to VGAHIRES.DRV.\r\n", true, "VGAHIRES.DRV", true, "61 6E 20 6F 6C 64 20 6F 75 74 70 75 74"},
         Failure{"close_fails", &setup_job, [] { fake::files["vgasetup.exe"] = close_fails(); },
-                "Could not write to VGASETUP.EXE.\r\n", true, "vgasetup.exe", true, nullptr},
+                "Could not write to VGASETUP.EXE.\r\n", true, "vgasetup.exe", true, "61 6E 20 6F 6C 64 20 6F 75 74 70 75 74"},
         Failure{"driver_reached_through_its_output", &vga_driver_job, reaching_through("EGAHIRES.DRV", "VGAHIRES.DRV"),
                 "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", true, "VGAHIRES.DRV", true, "90 60 6D 90"},
         Failure{"companion_reached_through_another_spelling", &setup_job, reaching_through("Egahires.Lgo", "VGASETUP.exe"),

@@ -33,7 +33,9 @@ class FakeTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(open_handles, 0) << "a file was left open"; }
 
   // The look at the directory that run_all takes before its first job.
-  static void list_inputs() { platform::list_directory(input_names, input_name_count); }
+  static void list_inputs() {
+    platform::list_directory(input_names, input_name_count, output_names, output_name_count);
+  }
   static bool exists(const std::string& name) { return files.count(name) != 0; }
   static const std::string& bytes(const std::string& name) { return files.at(name).bytes; }
 };
@@ -44,14 +46,17 @@ inline File read_fails(long at, std::string bytes = std::string(100, 'x')) {
   return f;
 }
 
+// An old output under the name, on a disk with room for so many bytes of
+// the new one.
 inline File disk_space(long bytes) {
-  File f;
+  File f{"an old output"};
   f.disk_space = bytes;
   return f;
 }
 
+// An old output under the name, whose replacement's close fails.
 inline File close_fails() {
-  File f;
+  File f{"an old output"};
   f.close_fails = true;
   return f;
 }

@@ -37,6 +37,10 @@ struct Open {
 
 std::vector<Open> handles;
 
+// What stood under the name of the output being written, moved aside until
+// the output is closed whole.
+std::vector<std::pair<std::string, File>> aside;
+
 platform::Handle add(const std::string& name, bool writing) {
   handles.push_back({name, 0, writing, true});
   most_open = std::max(most_open, ++open_handles);
@@ -57,6 +61,7 @@ void reset() {
   created.clear();
   listing_fails = false;
   reaches.clear();
+  aside.clear();
   console::reset();
 }
 
@@ -71,12 +76,13 @@ void start() {}
 
 // As on POSIX: the inputs that reach through a name, in any letter case;
 // with no listing, only the names as given are seen.
-void list_directory(const char* const* inputs, u16 count) {
+Listing list_directory(const char* const* inputs, u16 count, const char* const*, u16) {
   for (const auto& [name, file] : files)
     for (u16 i = 0; i < count; ++i)
       if (!file.through.empty() &&
           (fake::listing_fails ? name.compare(inputs[i]) : strcasecmp(name.c_str(), inputs[i])) == 0)
         fake::reaches.emplace_back(file.through, name);
+  return {};
 }
 
 Handle open_for_read(const char* name) {
@@ -85,9 +91,12 @@ Handle open_for_read(const char* name) {
   return fake::add(name, false);
 }
 
-// As on POSIX and DOS: every spelling of the name is removed, or the exact
-// name with no listing, and a new file made; its faults belong to the name.
-Handle create_for_write(const char* name, Refusal& refusal) {
+Size length(Handle file) { return files.at(handles.at(file).name).bytes.size(); }
+
+// As on POSIX and DOS: every spelling of the name is moved aside, or the
+// exact name with no listing, and a new file made; its faults belong to
+// the name. An input that reaches its file through the name refuses it.
+Handle create_for_write(const char* name, Size, Refusal& refusal) {
   for (const auto& [through, input] : fake::reaches)
     if (strcasecmp(through.c_str(), name) == 0) {
       refusal.same_as = input.c_str();
@@ -110,6 +119,7 @@ Handle create_for_write(const char* name, Refusal& refusal) {
     }
   }
   for (const std::string& entry : spellings) {
+    fake::aside.emplace_back(entry, files.at(entry));
     files.erase(entry);
     fake::removed.push_back(entry);
   }
@@ -140,15 +150,41 @@ bool write(Handle file, const u8* bytes, u16 count) {
   return fits == count;
 }
 
-bool close(Handle file) {
-  fake::Open& h = handles.at(file);
+namespace {
+// The output goes and what stood under its name comes back.
+void put_back(const std::string& output) {
+  files.erase(output);
+  for (auto& [name, file] : fake::aside) files[name] = std::move(file);
+  fake::aside.clear();
+}
+
+bool release(fake::Open& h) {
   if (!h.in_use) {
     ADD_FAILURE() << h.name << " closed twice";
     return false;
   }
   h.in_use = false;
   --fake::open_handles;
-  return !(h.writing && files.at(h.name).close_fails);
+  return true;
+}
+}  // namespace
+
+bool close(Handle file) {
+  fake::Open& h = handles.at(file);
+  if (!release(h)) return false;
+  if (!h.writing) return true;
+  if (files.at(h.name).close_fails) {
+    put_back(h.name);
+    return false;
+  }
+  fake::aside.clear();
+  return true;
+}
+
+void abandon(Handle output) {
+  fake::Open& h = handles.at(output);
+  if (!h.writing) ADD_FAILURE() << h.name << " abandoned, though only read";
+  if (release(h)) put_back(h.name);
 }
 
 bool write_console(Stream stream, const char* bytes, u16 count) {

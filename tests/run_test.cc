@@ -33,6 +33,7 @@ struct CopyFailure {
   std::function<void()> arrange;
   const char* err;
   const char* partial;  // what the copy holds afterwards, where it matters
+  bool gone = false;    // no copy stands afterwards
 };
 
 void PrintTo(const CopyFailure& c, std::ostream* os) { *os << c.what; }
@@ -46,6 +47,7 @@ TEST_P(CopyFailureTest, ReportsOnce) {
   EXPECT_EQ(copy_file({"egahires.grb", "vgahires.grb"}), 1);
   EXPECT_EQ(fake::err, f.err);
   EXPECT_EQ(fake::out, "");
+  EXPECT_EQ(exists("vgahires.grb"), !f.gone);
   if (f.partial != nullptr) {
     EXPECT_EQ(bytes("vgahires.grb"), f.partial);
   }
@@ -61,18 +63,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CopyFailureTest,
     ::testing::Values(
         CopyFailure{"source_missing", [] { fake::files.erase("egahires.grb"); }, "Cannot open egahires.grb\r\n",
-                    nullptr},
+                    nullptr, true},
         CopyFailure{"source_is_a_directory", [] { fake::files["egahires.grb"] = fake::File{"", true}; },
-                    "Cannot open egahires.grb\r\n", nullptr},
+                    "Cannot open egahires.grb\r\n", nullptr, true},
         CopyFailure{"destination_uncreatable", [] { fake::files["vgahires.grb"] = fake::File{"", true}; },
                     "Cannot open vgahires.grb\r\n", nullptr},
         CopyFailure{"read_error",
                     [] { fake::files["egahires.grb"] = read_fails(10, "0123456789abc"); },
-                    "Could not read egahires.grb.\r\n", "0123456789"},
+                    "Could not read egahires.grb.\r\n", nullptr, true},
+        // A copy cut short puts back what stood under its name.
+        CopyFailure{"read_error_over_an_old_copy",
+                    [] {
+                      fake::files["egahires.grb"] = read_fails(10, "0123456789abc");
+                      fake::files["vgahires.grb"].bytes = "an old output";
+                    },
+                    "Could not read egahires.grb.\r\n", "an old output"},
         CopyFailure{"disk_full", [] { fake::files["vgahires.grb"] = disk_space(1); },
-                    "Could not write to vgahires.grb.\r\n", "g"},
+                    "Could not write to vgahires.grb.\r\n", "an old output"},
         CopyFailure{"close_fails", [] { fake::files["vgahires.grb"] = close_fails(); },
-                    "Could not write to vgahires.grb.\r\n", "grb"},
+                    "Could not write to vgahires.grb.\r\n", "an old output"},
         CopyFailure{"source_reached_through_the_destination", reaching_through("egahires.grb", "vgahires.grb"),
                     "vgahires.grb is the same file as egahires.grb.\r\n", "grb"},
         CopyFailure{"destination_read_only",
@@ -80,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cannot open vgahires.grb\r\n", "an old output"},
         CopyFailure{"no_room_on_the_disk",
                     [] { fake::files["Vgahires.Grb"] = fake::with([](fake::File& f) { f.no_room = true; }); },
-                    "Could not write to vgahires.grb.\r\n", nullptr}),
+                    "Could not write to vgahires.grb.\r\n", nullptr, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RunTest, EachDriverIsDerivedFromTheFileOnDisk) {

@@ -42,8 +42,8 @@ void start() {
 }
 
 namespace {
-// Each job makes its output from the file it opened for reading last, and
-// of the same length: that length, asked at the open, is the output's size.
+// The length of the file opened for reading last, asked at its open; the
+// run reads one file at a time.
 dos::u32 input_length;
 }  // namespace
 
@@ -55,6 +55,8 @@ Handle open_for_read(const char* name) {
   dos::close(r.ax);
   return no_file;
 }
+
+Size length(Handle) { return input_length; }
 
 namespace {
 constexpr u16 read_only = 0x01;
@@ -100,9 +102,9 @@ bool clear_name(const char* name) {
 // first. Then the drive must have the clusters the output takes, and one
 // more for its directory to grow, or nothing is made; the old file's are
 // free by then.
-Handle create_for_write(const char* name, Refusal& refusal) {
+Handle create_for_write(const char* name, Size size, Refusal& refusal) {
   if (!clear_name(name)) return no_file;
-  if (!room(default_drive, 0, input_length, 1)) {
+  if (!room(default_drive, 0, size, 1)) {
     refusal.disk_full = true;
     return no_file;
   }
@@ -117,7 +119,7 @@ Handle create_for_write(const char* name, Refusal& refusal) {
 
 // DOS cannot see a link and matches names on its own: there is nothing to
 // look at before the jobs.
-void list_directory(const char* const*, u16) {}
+Listing list_directory(const char* const*, u16, const char* const*, u16) { return {}; }
 
 int read(Handle file, u8* bytes, u16 count) {
   const dos::Result r = dos::read(static_cast<u16>(file), bytes, count);
@@ -144,6 +146,11 @@ bool close(Handle file) {
   const dos::u32 held = dos::seek(r.ax, 2);
   dos::close(r.ax);
   return held == output_written;
+}
+
+void abandon(Handle file) {
+  close(file);
+  dos::remove(output_name);
 }
 
 // A short count is a full disk under a redirected stream. A report in a

@@ -72,10 +72,13 @@ void start() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-void list_directory(const char* const* inputs, u16 count) {
+Listing list_directory(const char* const* inputs, u16 count, const char* const*, u16) {
   posix::list_directory(inputs, count);
   refuse_a_stream_into_an_input();
+  return {};
 }
+
+Size length(Handle) { return 0; }
 
 Handle open_for_read(const char* name) {
   const char* path = posix::resolve_name(name);
@@ -94,7 +97,7 @@ Handle open_for_read(const char* name) {
 
 // No existing file is opened for writing: the name is cleared, and O_EXCL
 // then makes a file only where nothing stands, not even a link to nothing.
-Handle create_for_write(const char* name, Refusal& refusal) {
+Handle create_for_write(const char* name, Size, Refusal& refusal) {
   refusal.same_as = posix::input_reaching_through(name);
   if (refusal.same_as != nullptr) return no_file;
   const char* path = posix::resolve_name(name);
@@ -129,6 +132,8 @@ bool close(Handle file) {
   // fsync is not asked for: a full disk shows at write, as on DOS.
   return ::close(file) == 0;
 }
+
+void abandon(Handle file) { ::close(file); }
 
 bool write_console(Stream stream, const char* bytes, u16 count) {
   if (stream == Stream::out) return !out_closed && write_all(STDOUT_FILENO, bytes, count);

@@ -42,18 +42,21 @@ void start() {}
 
 // A page is handed files, never links, and the listing is laid down
 // before the run: there is nothing more to look at.
-void list_directory(const char* const*, u16) {}
+Listing list_directory(const char* const*, u16, const char* const*, u16) { return {}; }
 
 Handle open_for_read(const char* name) {
   const web::Entry* e = web::find(name);
   return e == nullptr ? no_file : take_slot(e->file, false);
 }
 
+// A page has no drive to fill.
+Size length(Handle) { return 0; }
+
 // The picked files are the user's and are never written: an output only
 // takes their names' place in this run's directory, under the spelling
 // that stood there, as a file system that ignores case keeps it. No picked
 // file can be a link, so no input reaches its file through an output's name.
-Handle create_for_write(const char* name, Refusal&) {
+Handle create_for_write(const char* name, Size, Refusal&) {
   const web::Entry* standing = web::find(name);
   char spelling[web::name_capacity];
   if (!web::copy_name(spelling, standing != nullptr ? standing->name : name)) return no_file;
@@ -85,6 +88,10 @@ bool close(Handle h) {
   f.used = false;
   return !f.output || web::host_close(f.file) != 0;
 }
+
+// No picked file is ever replaced, so nothing is put back: the output is
+// closed, and the run's failure tells the page that it is not whole.
+void abandon(Handle h) { close(h); }
 
 bool write_console(Stream stream, const char* bytes, u16 count) {
   return count == 0 || web::host_console(stream == Stream::out ? 0 : 1, bytes, count) != 0;
