@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,7 @@ struct Launch {
   bool into_kept = false;             // those names are opened as ">> name" does, not emptied
   std::string bind_from = {}, bind_at = {};  // bind_from mounted at bind_at too, for the program alone
   long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
+  int umask = -1;                     // the program's umask; -1 leaves the test's own
   int seconds = 10;                   // how long it may run before it is killed and the test fails
   std::vector<std::string> instead = {};  // another program and its words, started in place of this one, args after them
 };
@@ -201,6 +203,7 @@ class Running {
         dup2(pipe_ends[1], 1);
         break;
     }
+    if (how.umask >= 0) ::umask(static_cast<mode_t>(how.umask));
     if (how.stdin_closed) close(0);
     if (how.stderr_closed) close(2);
     // Only the standard streams go with the program.
@@ -267,6 +270,42 @@ class Running {
   bool merged_;
   int seconds_;
   pid_t pid_;
+};
+
+// Opens the FIFO for writing once a reader has it open; gives up after ten
+// seconds, so a program that never gets there fails the test instead of
+// hanging it.
+inline int writer_once_read(const fs::path& fifo) {
+  for (int tries = 0; tries < 2000; ++tries) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENXIO) return fd;
+    usleep(5000);
+  }
+  return -1;
+}
+
+// Holds a run once it has opened a name for reading: the preloaded shim
+// then waits on this FIFO until the test lets the run go on.
+class Hold {
+ public:
+  explicit Hold(const fs::path& dir) : fifo_(dir.string() + ".hold") {
+    if (mkfifo(fifo_.c_str(), 0600) != 0) std::abort();
+  }
+  ~Hold() { fs::remove(fifo_); }
+  std::string setting(const std::string& name) const { return "SHIM_HOLD=" + name + ":" + fifo_.string(); }
+  // Waits until the run is held; false if it never gets there.
+  bool reached() {
+    writer_ = writer_once_read(fifo_);
+    return writer_ >= 0;
+  }
+  void release() {
+    if (writer_ >= 0) close(writer_);
+    writer_ = -1;
+  }
+
+ private:
+  fs::path fifo_;
+  int writer_ = -1;
 };
 
 // A fresh directory to run the program in; the inputs put there are checked

@@ -1,9 +1,10 @@
-// The POSIX program never writes an existing file: every output is made
-// new, whatever stood under its name, an input reached through an output's
-// name refuses that output, what may not be replaced is left as it was, a
-// failed write or close is reported, and the directory is read once.
-// Scratch checks every input byte for byte when it goes; a status 0 must
-// come with every file right.
+// The POSIX program never writes an existing file: what stands under an
+// output's name is moved aside, the new file made, and every input proven
+// to open as it did; an output that would take an input away is refused
+// with every name as it stood, what may not be replaced is left as it was,
+// a failed write or close puts the old file back, and the directory is
+// read once. Scratch checks every input byte for byte when it goes; a
+// status 0 must come with every file right.
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <strings.h>
@@ -32,8 +33,15 @@ const std::set<std::string> outputs = [] {
   return all;
 }();
 
+// No name of the program's own, where it keeps an old file aside while
+// its output is made, is left behind.
+void expect_nothing_aside(const Scratch& d, const std::string& row) {
+  for (const std::string& name : d.listing()) EXPECT_NE(name.rfind("HIRESGEN.~", 0), 0u) << row << ": " << name;
+}
+
 // A successful run made every output right.
 void expect_complete(const Scratch& d, const std::string& row) {
+  expect_nothing_aside(d, row);
   EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga) << row;
   EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa) << row;
   EXPECT_EQ(d.file("vgasetup.exe"), setup.out) << row;
@@ -185,8 +193,25 @@ struct Reached {
   int out_lines;
   std::string err;
   bool exe_driver = false;        // the driver is EGAHIRES.EXE
-  bool exact_input_name = true;   // the input is a link under its exact name
+  bool exact_input_name = true;   // the input is a link under its exact name, and so are the outputs it passes
 };
+
+// A process that sleeps in dir for as long as the test runs, so that a
+// link can lead through its /proc entries; killed at the test's exit.
+pid_t resident(const fs::path& dir) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(1);
+    for (;;) pause();
+  }
+  static std::vector<pid_t> residents;
+  if (residents.empty())
+    std::atexit([] {
+      for (pid_t p : residents) kill(p, SIGKILL);
+    });
+  residents.push_back(pid);
+  return pid;
+}
 
 const Reached reached_rows[] = {
     {"the driver, a link to its VGA output",
@@ -275,13 +300,14 @@ const Reached reached_rows[] = {
        d.link("setup.exe", "store/setup.link");
      },
      after_all_jobs, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
+    // Unlisted, another spelling is not seen: the output is made beside it.
     {"the setup program, a link to another spelling of its output",
      [](Scratch& d) {
        d.remove("setup.exe");
        d.input("VGASETUP.exe", setup.in);
        d.link("setup.exe", "VGASETUP.exe");
      },
-     after_all_jobs, "VGASETUP.EXE is the same file as setup.exe.\r\n"},
+     after_all_jobs, "VGASETUP.EXE is the same file as setup.exe.\r\n", false, false},
     {"a companion, a link by a path that leaves the directory and comes back",
      [](Scratch& d) {
        d.remove("egahires.lgo");
@@ -301,10 +327,28 @@ const Reached reached_rows[] = {
     {"an input that leads to an output's name before the output is made",
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
+       d.remove("egahires.lgo");
        d.input("EGAHIRES.EXE", driver.ega);
        d.link("Egahires.Lgo", "VGAHIRES.EXE");
      },
      after_vga_job, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
+    // A process whose directory is this one: the kernel goes to the
+    // directory itself, whatever its path reads.
+    {"the driver, a link through another process's directory to its VGA output",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.input("VGAHIRES.DRV", driver.ega);
+       d.link("EGAHIRES.DRV", ("/proc/" + std::to_string(resident(d.path())) + "/cwd/VGAHIRES.DRV").c_str());
+     },
+     after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"a companion, a link through another process's root to its copy",
+     [](Scratch& d) {
+       d.remove("egahires.grb");
+       d.input("vesa800.grb", grb);
+       const std::string far = "/proc/" + std::to_string(resident(d.path())) + "/root" + d.path().string() + "/vesa800.grb";
+       d.link("egahires.grb", far.c_str());
+     },
+     after_all_jobs, "vesa800.grb is the same file as egahires.grb.\r\n"},
 };
 
 TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
@@ -320,6 +364,7 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
       {"listed with no types", {"SHIM_UNKNOWN_TYPES=1"}, true},
       // The identities say nothing here: the walk alone must see each chain.
       {"listed, identities made up", {"SHIM_FRESH_INODES=1"}, true},
+      {"listed, renames that cannot refuse to replace", {"SHIM_NO_RENAME2=1"}, true},
   };
   for (const auto& [listing, env, complete] : listings)
     for (const Reached& row : reached_rows) {
@@ -337,37 +382,30 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
         out.replace(out.find("VGAHIRES.DRV from EGAHIRES.DRV"), 30, "VGAHIRES.EXE from EGAHIRES.EXE");
       EXPECT_EQ(r.out, out) << what;
       for (const std::string& name : before) EXPECT_TRUE(d.listing().count(name)) << what << ": " << name;
+      expect_nothing_aside(d, what);
     }
 }
 
-// Opens the FIFO for writing once the program has it open for reading;
-// gives up after ten seconds, so a program that never gets there fails the
-// test instead of hanging it.
-int writer_once_read(const fs::path& fifo) {
-  for (int tries = 0; tries < 2000; ++tries) {
-    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 || errno != ENXIO) return fd;
-    usleep(5000);
-  }
-  return -1;
-}
-
-// The run is held on setup.exe, a FIFO, after its look at the directory
-// and before the setup job makes its output. Meanwhile a de-duplicator
-// makes inputs and the outputs of an earlier run one file, either way
-// round, or an output becomes a link to an input. The look is old by then,
-// and still no input loses a byte.
+// The run is held once it has opened setup.exe, after its look at the
+// directory and before the setup job makes its output. Meanwhile a
+// de-duplicator makes inputs and the outputs of an earlier run one file,
+// either way round, or an output becomes a link to an input. The look is
+// old by then, and still no input loses a byte: an input that no longer
+// opens to the file it opened to at the look refuses the output that
+// would replace it.
 TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
   struct Row {
     const char* what;
     std::function<void(Scratch&)> link;
+    std::string err = {};
   };
   const Row rows[] = {
       {"inputs become links to the old outputs",
        [](Scratch& d) {
          d.hard_link("egahires.grb", "vgahires.grb");
          d.hard_link("egahires.lgo", "vesa800.lgo");
-       }},
+       },
+       "vgahires.grb is the same file as egahires.grb.\r\n"},
       {"old outputs become links to the inputs",
        [](Scratch& d) {
          d.hard_link("vgahires.grb", "egahires.grb");
@@ -389,20 +427,20 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     d.all_inputs();
     for (const char* name : {"vgahires.grb", "vesa800.grb"}) d.put(name, grb);
     for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
-    d.remove("setup.exe");
-    ASSERT_EQ(mkfifo((d.path() / "setup.exe").c_str(), 0600), 0);
-    Running running(d.path(), {});
-    const int writer = writer_once_read(d.path() / "setup.exe");
-    if (writer < 0) running.kill();
-    ASSERT_GE(writer, 0) << row.what << ": the run never opened setup.exe";
+    Hold hold(d.path());
+    Running running(d.path(), shimmed({hold.setting("setup.exe")}));
+    const bool held = hold.reached();
+    if (!held) running.kill();
+    ASSERT_TRUE(held) << row.what << ": the run never opened setup.exe";
     row.link(d);
     d.input("egahires.grb", grb);  // whichever name the link took, the input's bytes are checked
     d.input("egahires.lgo", lgo);
-    EXPECT_EQ(write(writer, setup.in.data(), setup.in.size()), static_cast<ssize_t>(setup.in.size()));
-    close(writer);
+    hold.release();
     const Result r = running.wait();
-    EXPECT_EQ(r.status, 0) << row.what;
-    EXPECT_EQ(r.err, "") << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(r.status, row.err.empty() ? 0 : 1) << row.what;
+    expect_nothing_aside(d, row.what);
+    if (!row.err.empty()) continue;
     expect_complete(d, row.what);
     for (const std::string& name : with(derived, copies)) expect_own_file(d, name, row.what);
   }
@@ -422,86 +460,68 @@ TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
   }
 }
 
-// A removal that fails refuses the output, though another spelling of it
-// could go: the name is not left with two spellings and a status of 0.
-TEST(LinksTest, AFailedRemovalRefusesTheOutput) {
-  Scratch d;
-  d.all_inputs();
-  d.put("VESA800.DRV", "an old output");
-  d.put("vesa800.drv", "another spelling");
-  const Result r = run(d, shimmed({"SHIM_UNLINK_FAILS=vesa800.drv"}));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Cannot open VESA800.DRV for write.\r\n");
-  EXPECT_EQ(r.out, first_lines(after_driver_jobs));
-  EXPECT_EQ(d.file("vesa800.drv"), "another spelling");
-}
-
-// When the walk of an input's chain cannot be finished, the chain may pass
-// through any name, and every output is refused: a link that cannot be
-// read, a directory whose real path cannot be told when a chain leaves it,
-// or a chain too long to hold. Where the walk can finish, it still does.
-TEST(LinksTest, AWalkThatCannotFinishRefusesEveryOutput) {
-  struct Row {
-    const char* what;
-    std::vector<std::string> env;
-    std::function<void(Scratch&)> arrange;
-    bool refused;
-  };
-  // The driver reaches its file through VGAHIRES.DRV, as the walk must see.
-  const auto through_its_output = [](Scratch& d) {
-    d.remove("EGAHIRES.DRV");
-    d.input("VGAHIRES.DRV", driver.ega);
-    d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
-  };
-  // The driver is a file elsewhere, so the walk leaves the directory.
-  Scratch elsewhere;
-  elsewhere.input("real.drv", driver.ega);
-  const auto elsewhere_by_absolute_path = [&elsewhere](Scratch& d) {
-    d.link("EGAHIRES.DRV", (elsewhere.path() / "real.drv").c_str());
-  };
-  std::vector<Row> rows;
-  // Identities made up, as sshfs makes them, leave the walk alone to see it.
-  for (const int error : {EIO, EINTR, ENOMEM, EACCES, ELOOP, ENAMETOOLONG})
-    rows.push_back({strerror(error), {"SHIM_READLINK_FAILS=" + std::to_string(error), "SHIM_FRESH_INODES=1"},
-                    through_its_output, true});
-  rows.push_back({"the directory's real path unknown, a chain that leaves it", {"SHIM_CWD_UNKNOWN=1"},
-                  elsewhere_by_absolute_path, true});
-  rows.push_back({"the directory's real path unknown, a chain back through .. and its name", {"SHIM_CWD_UNKNOWN=1"},
-                  [](Scratch& d) {
-                    d.remove("EGAHIRES.DRV");
-                    d.input("VGAHIRES.DRV", driver.ega);
-                    d.link("EGAHIRES.DRV", ("../" + d.path().filename().string() + "/VGAHIRES.DRV").c_str());
-                  },
-                  true});
-  rows.push_back({"the directory's real path unknown, no link among the inputs", {"SHIM_CWD_UNKNOWN=1"},
-                  [](Scratch&) {}, false});
-  rows.push_back({"a chain longer than a path may be", {},
-                  [](Scratch& d) {
-                    fs::create_directory(d.path() / "store");
-                    d.remove("EGAHIRES.DRV");
-                    d.input("store/real.drv", driver.ega);
-                    std::string dots;
-                    for (int i = 0; i < 1500; ++i) dots += "./";
-                    d.link("far", (dots + "store").c_str());
-                    d.link("EGAHIRES.DRV", ("far/" + dots + "real.drv").c_str());
-                  },
-                  true});
-  for (const Row& row : rows) {
+// A spelling that cannot be moved aside, or looked at, refuses the output,
+// though another spelling of it could go: every spelling is put back as it
+// stood, and the name is not left with two spellings and a status of 0.
+TEST(LinksTest, ASpellingThatCannotBeMovedRefusesTheOutput) {
+  for (const char* fault : {"SHIM_RENAME_FAILS=vesa800.drv", "SHIM_RENAME_FAILS=VESA800.DRV",
+                            "SHIM_LSTAT_FAILS=vesa800.drv:5"}) {
     Scratch d;
     d.all_inputs();
-    row.arrange(d);
-    const std::set<std::string> before = d.listing();
-    const Result r = run(d, shimmed(row.env));
-    if (!row.refused) {
-      EXPECT_EQ(r.status, 0) << row.what;
-      expect_complete(d, row.what);
-      continue;
-    }
-    EXPECT_EQ(r.status, 1) << row.what;
-    EXPECT_EQ(r.err, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n") << row.what;
-    EXPECT_EQ(r.out, first_lines(after_vga_job)) << row.what;
-    EXPECT_EQ(d.listing(), before) << row.what;
+    d.put("VESA800.DRV", "an old output");
+    d.put("vesa800.drv", "another spelling");
+    const Result r = run(d, shimmed({fault}));
+    EXPECT_EQ(r.status, 1) << fault;
+    EXPECT_EQ(r.err, "Cannot open VESA800.DRV for write.\r\n") << fault;
+    EXPECT_EQ(r.out, first_lines(after_driver_jobs)) << fault;
+    EXPECT_EQ(d.file("VESA800.DRV"), "an old output") << fault;
+    EXPECT_EQ(d.file("vesa800.drv"), "another spelling") << fault;
+    expect_nothing_aside(d, fault);
   }
+}
+
+// A link whose text is long, or that leads far away, is only followed by
+// the system: nothing about it refuses an output.
+TEST(LinksTest, LongOrFarLinksRefuseNothing) {
+  Scratch elsewhere;
+  elsewhere.input("real.drv", driver.ega);
+  struct Row {
+    const char* what;
+    std::function<void(Scratch&)> arrange;
+  };
+  const Row rows[] = {
+      {"a link text of 1500 ./ parts",
+       [](Scratch& d) {
+         fs::create_directory(d.path() / "store");
+         d.remove("EGAHIRES.DRV");
+         d.input("store/real.drv", driver.ega);
+         std::string dots;
+         for (int i = 0; i < 1500; ++i) dots += "./";
+         d.link("far", (dots + "store").c_str());
+         d.link("EGAHIRES.DRV", ("far/" + dots + "real.drv").c_str());
+       }},
+      {"an absolute link to a file elsewhere",
+       [&elsewhere](Scratch& d) { d.link("EGAHIRES.DRV", (elsewhere.path() / "real.drv").c_str()); }},
+      {"a link back through .. and this directory's name",
+       [](Scratch& d) {
+         d.remove("EGAHIRES.DRV");
+         d.input("store.drv", driver.ega);
+         d.link("EGAHIRES.DRV", ("../" + d.path().filename().string() + "/store.drv").c_str());
+       }},
+  };
+  for (const Row& row : rows)
+    for (const bool again : {false, true}) {
+      Scratch d;
+      d.all_inputs();
+      row.arrange(d);
+      if (again) {
+        ASSERT_EQ(run(d).status, 0) << row.what;
+      }
+      const Result r = run(d);
+      EXPECT_EQ(r.status, 0) << row.what << (again ? ", again" : "");
+      EXPECT_EQ(r.err, "") << row.what;
+      expect_complete(d, row.what);
+    }
 }
 
 // On a file system that shows links as the files they lead to, two names
@@ -532,9 +552,10 @@ TEST(LinksTest, TwoNamesOfOneFileThatAreNotHardLinks) {
        "vesa800.grb is the same file as egahires.grb.\r\n", after_all_jobs},
       {"a copy, a hard link to its source", [](Scratch& d) { d.hard_link("vgahires.grb", "egahires.grb"); }, "",
        after_all_jobs},
-      // Shown as a file, a link to an input is a second name of it.
-      {"a copy, a symbolic link to its source", [](Scratch& d) { d.link("vgahires.lgo", "egahires.lgo"); },
-       "vgahires.lgo is the same file as egahires.lgo.\r\n", after_all_jobs},
+      // Shown as a file, a link to an input is moved aside all the same:
+      // the input still opens, so it is replaced.
+      {"a copy, a symbolic link to its source", [](Scratch& d) { d.link("vgahires.lgo", "egahires.lgo"); }, "",
+       after_all_jobs},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -557,18 +578,19 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
   struct Row {
     const char* what;
     const char* input;
-    const char* through;  // the name under the mount the input leads to
+    const char* stands_for;  // the input name it stands for
+    const char* through;     // the name under the mount the input leads to
     std::string err;
     int out_lines;
     bool exe_driver;
     bool mirror;  // the mount shows a device of its own, as a bindfs mirror does
   };
   const Row rows[] = {
-      {"the driver, the only copy of it under its VGA output", "EGAHIRES.DRV", "VGAHIRES.DRV",
+      {"the driver, the only copy of it under its VGA output", "EGAHIRES.DRV", "EGAHIRES.DRV", "VGAHIRES.DRV",
        "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, false},
-      {"a companion that leads to an output before it is made", "Egahires.Lgo", "VGAHIRES.EXE",
+      {"a companion that leads to an output before it is made", "Egahires.Lgo", "egahires.lgo", "VGAHIRES.EXE",
        "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", after_vga_job, true, false},
-      {"the driver under its VGA output, through a mirror", "EGAHIRES.DRV", "VGAHIRES.DRV",
+      {"the driver under its VGA output, through a mirror", "EGAHIRES.DRV", "EGAHIRES.DRV", "VGAHIRES.DRV",
        "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, true},
   };
   for (const Row& row : rows) {
@@ -581,6 +603,7 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
       d.remove("EGAHIRES.DRV");
       d.input("VGAHIRES.DRV", driver.ega);
     }
+    d.remove(row.stands_for);
     d.link(row.input, (alias.path() / row.through).c_str());
     Launch how = row.mirror ? shimmed({"SHIM_MIRROR=" + fs::canonical(alias.path()).string()}) : Launch{};
     how.bind_from = d.path().string();
@@ -595,19 +618,26 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
   }
 }
 
-// "hiresgen > VGAHIRES.DRV": the report goes to the file that the shell
-// opened, which the run then replaces with the driver it derives.
+// "hiresgen > VGAHIRES.LGO": the report would go into the file that the
+// output replaces, and be lost with it; nothing is made, in any spelling,
+// with ">" or ">>", and over a file of an earlier run.
 TEST(LinksTest, StandardOutputRedirectedIntoAnOutput) {
-  for (const char* name : {"VGAHIRES.DRV", "vgasetup.exe", "vesa800.lgo"}) {
-    Scratch d;
-    d.all_inputs();
-    Launch how;
-    how.stdout_into = name;
-    const Result r = run(d, how);
-    EXPECT_EQ(r.status, 0) << name;
-    EXPECT_EQ(r.err, "") << name;
-    expect_complete(d, name);
-  }
+  for (const char* name : {"VGAHIRES.DRV", "VGAHIRES.LGO", "vgasetup.exe", "Vesa800.Lgo"})
+    for (const bool kept : {false, true}) {
+      const std::string row = std::string(kept ? ">> " : "> ") + name;
+      Scratch d;
+      d.all_inputs();
+      if (kept) d.put(name, "an earlier run's output");
+      Launch how;
+      how.stdout_into = name;
+      how.into_kept = kept;
+      const std::set<std::string> before = with(d.listing(), {name});
+      const Result r = run(d, how);
+      EXPECT_EQ(r.status, 1) << row;
+      EXPECT_EQ(r.err, "Standard output goes into " + std::string(name) + ", an output: nothing is made.\r\n") << row;
+      EXPECT_EQ(d.file(name), kept ? "an earlier run's output" : "") << row;
+      EXPECT_EQ(d.listing(), before) << row;
+    }
 }
 
 // What a run over a directory it cannot read whole must do: the exact
@@ -732,47 +762,61 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
 
 // A full disk, a short write and a close that fails, each under one
 // output, stop the run with "Could not write to": the write and the close
-// are checked apart, and a write that moves part of its bytes goes on.
+// are checked apart, and a write that moves part of its bytes goes on. The
+// output that failed is gone, and what stood under its name before the run
+// stands there again.
 TEST(LinksTest, WritesThatFailOrFallShort) {
   struct Row {
     const char* what;
     Launch how;
-    int status;
+    const char* output;  // the output that fails, if any
     std::string err;
     int out_lines;
   };
   const Row rows[] = {
-      {"the disk fills under the VGA driver", shimmed({"SHIM_FULL=VGAHIRES.DRV:20"}), 1,
+      {"the disk fills under the VGA driver", shimmed({"SHIM_FULL=VGAHIRES.DRV:20"}), "VGAHIRES.DRV",
        "Could not write to VGAHIRES.DRV.\r\n", after_vga_job},
-      {"the disk fills under the setup program", shimmed({"SHIM_FULL=vgasetup.exe:0"}), 1,
+      {"the disk fills under the setup program", shimmed({"SHIM_FULL=vgasetup.exe:0"}), "vgasetup.exe",
        "Could not write to VGASETUP.EXE.\r\n", after_all_jobs},
-      {"the disk fills under the last copy", shimmed({"SHIM_FULL=vesa800.lgo:3"}), 1,
+      {"the disk fills under the last copy", shimmed({"SHIM_FULL=vesa800.lgo:3"}), "vesa800.lgo",
        "Could not write to vesa800.lgo.\r\n", after_all_jobs},
-      {"the close of the VESA driver fails", shimmed({"SHIM_CLOSE_FAILS=VESA800.DRV"}), 1,
+      {"the close of the VESA driver fails", shimmed({"SHIM_CLOSE_FAILS=VESA800.DRV"}), "VESA800.DRV",
        "Could not write to VESA800.DRV.\r\n", after_driver_jobs},
-      {"the close of a copy fails", shimmed({"SHIM_CLOSE_FAILS=vgahires.grb"}), 1,
+      {"the close of a copy fails", shimmed({"SHIM_CLOSE_FAILS=vgahires.grb"}), "vgahires.grb",
        "Could not write to vgahires.grb.\r\n", after_all_jobs},
-      {"every write moves at most 7 bytes", shimmed({"SHIM_WRITE_AT_MOST=7"}), 0, "", after_all_jobs},
-      {"every write to a copy moves nothing", shimmed({"SHIM_WRITES_NOTHING=vgahires.lgo"}), 1,
+      {"every write moves at most 7 bytes", shimmed({"SHIM_WRITE_AT_MOST=7"}), nullptr, "", after_all_jobs},
+      {"every write to a copy moves nothing", shimmed({"SHIM_WRITES_NOTHING=vgahires.lgo"}), "vgahires.lgo",
        "Could not write to vgahires.lgo.\r\n", after_all_jobs},
   };
-  for (const Row& row : rows) {
-    Scratch d;
-    d.all_inputs();
-    const Result r = run(d, row.how);
-    EXPECT_EQ(r.status, row.status) << row.what;
-    EXPECT_EQ(r.err, row.err) << row.what;
-    if (row.status == 0) {
-      EXPECT_EQ(r.out, full_out) << row.what;
-      expect_complete(d, row.what);
-    } else {
-      EXPECT_EQ(r.out, first_lines(row.out_lines)) << row.what;
+  for (const Row& row : rows)
+    for (const bool over_old : {false, true}) {
+      const std::string what = std::string(row.what) + (over_old ? ", over an earlier run" : "");
+      Scratch d;
+      d.all_inputs();
+      if (over_old)
+        for (const std::string& name : outputs) d.put(name, "an earlier run's " + name);
+      const Result r = run(d, row.how);
+      EXPECT_EQ(r.err, row.err) << what;
+      expect_nothing_aside(d, what);
+      if (row.output == nullptr) {
+        EXPECT_EQ(r.status, 0) << what;
+        EXPECT_EQ(r.out, full_out) << what;
+        expect_complete(d, what);
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(r.out, first_lines(row.out_lines)) << what;
+      if (over_old) {
+        EXPECT_EQ(d.file(row.output), "an earlier run's " + std::string(row.output)) << what;
+      } else {
+        EXPECT_FALSE(fs::exists(d.path() / row.output)) << what;
+      }
     }
-  }
 }
 
 // The kernel's own limit on a file's size, as "ulimit -f 20" sets it with
-// SIGXFSZ ignored: a driver of 39000 bytes cannot be written whole.
+// SIGXFSZ ignored: a driver of 39000 bytes cannot be written whole, and
+// no part of it is left.
 TEST(LinksTest, AFileSizeLimitFailsTheWrite) {
   Scratch d;
   d.all_inputs();
@@ -784,7 +828,7 @@ TEST(LinksTest, AFileSizeLimitFailsTheWrite) {
   const Result r = run(d, how);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Could not write to VGAHIRES.DRV.\r\n");
-  EXPECT_EQ(d.file("VGAHIRES.DRV").size(), 20u * 1024);
+  EXPECT_FALSE(fs::exists(d.path() / "VGAHIRES.DRV"));
 }
 
 // One look at the directory serves the whole run: every lookup, every

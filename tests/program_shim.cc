@@ -7,10 +7,14 @@
 //   SHIM_LINKS_AS_FILES=1       links show as what they lead to: readdir and
 //                               lstat report the far file, readlink answers
 //                               EINVAL, as bindfs --resolve-symlinks does
-//   SHIM_READLINK_FAILS=errno   every readlink fails with that errno
-//   SHIM_CWD_UNKNOWN=1          getcwd fails with ENAMETOOLONG, as for a
-//                               directory deeper than PATH_MAX
 //   SHIM_UNLINK_FAILS=name      unlink of name fails with EPERM
+//   SHIM_LSTAT_FAILS=name:errno lstat of name fails with that errno
+//   SHIM_RENAME_FAILS=name      renaming name to another fails with EPERM
+//   SHIM_NO_RENAME2=1           renameat2 answers EINVAL, as a file system
+//                               that cannot rename without replacing does
+//   SHIM_HOLD=name:fifo         the first open of name for reading, once
+//                               made, waits for a writer of fifo to come and
+//                               go: the test changes the directory meanwhile
 //   SHIM_SWAP=name:target:kind  the first open of name for writing first
 //                               replaces name with a "hard" or "symbolic"
 //                               link to target
@@ -37,6 +41,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -97,6 +102,33 @@ void note_descriptor(const char* path, int flags, int fd) {
   if (stuck != nullptr && strcmp(path, stuck) == 0) stuck_fd = fd;
 }
 
+// Holds the run once name is open for reading, until the test's writer of
+// the FIFO has come and gone.
+void hold_after_open(const char* path, int flags, int fd) {
+  static bool done = false;
+  const char* setting = getenv("SHIM_HOLD");
+  char name[256], fifo[PATH_MAX];
+  if (done || fd < 0 || writing(flags) || setting == nullptr ||
+      sscanf(setting, "%255[^:]:%4095s", name, fifo) != 2 || strcmp(path, name) != 0)
+    return;
+  done = true;
+  static auto real_open = next<int (*)(const char*, int, ...)>("open");
+  const int held = real_open(fifo, O_RDONLY | O_CLOEXEC);
+  if (held < 0) abort();
+  char byte;
+  while (read(held, &byte, 1) > 0) {
+  }
+  static auto real_close = next<int (*)(int)>("close");
+  real_close(held);
+}
+
+bool rename_fails(const char* from) {
+  const char* fails = getenv("SHIM_RENAME_FAILS");
+  if (fails == nullptr || strcmp(from, fails) != 0) return false;
+  errno = EPERM;
+  return true;
+}
+
 // Swaps the name first where asked, then opens it with the real call.
 int open_after_swap(const char* real_name, const char* path, int flags, va_list args) {
   const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
@@ -104,6 +136,7 @@ int open_after_swap(const char* real_name, const char* path, int flags, va_list 
   const auto real = next<int (*)(const char*, int, ...)>(real_name);
   const int fd = real(path, flags, mode);
   note_descriptor(path, flags, fd);
+  hold_after_open(path, flags, fd);
   return fd;
 }
 
@@ -137,6 +170,16 @@ Dirent* retyped(DIR* dir, Dirent* d) {
 }
 
 bool links_as_files() { return getenv("SHIM_LINKS_AS_FILES") != nullptr; }
+
+bool lstat_fails(const char* path) {
+  const char* setting = getenv("SHIM_LSTAT_FAILS");
+  char name[256];
+  int error = 0;
+  if (setting == nullptr || sscanf(setting, "%255[^:]:%d", name, &error) != 2 || strcmp(path, name) != 0)
+    return false;
+  errno = error;
+  return true;
+}
 
 // A file system that makes identities up: each answer is a new file.
 template <typename Stat>
@@ -199,25 +242,6 @@ dirent64* readdir64(DIR* dir) {
   return retyped(dir, real(dir));
 }
 
-ssize_t readlink(const char* path, char* buffer, size_t size) {
-  const int fails = number("SHIM_READLINK_FAILS", 0);
-  if (fails != 0 || links_as_files()) {
-    errno = fails != 0 ? fails : EINVAL;
-    return -1;
-  }
-  static auto real = next<ssize_t (*)(const char*, char*, size_t)>("readlink");
-  return real(path, buffer, size);
-}
-
-char* getcwd(char* buffer, size_t size) {
-  if (getenv("SHIM_CWD_UNKNOWN") != nullptr) {
-    errno = ENAMETOOLONG;
-    return nullptr;
-  }
-  static auto real = next<char* (*)(char*, size_t)>("getcwd");
-  return real(buffer, size);
-}
-
 int unlink(const char* path) {
   const char* fails = getenv("SHIM_UNLINK_FAILS");
   if (fails != nullptr && strcmp(path, fails) == 0) {
@@ -226,6 +250,31 @@ int unlink(const char* path) {
   }
   static auto real = next<int (*)(const char*)>("unlink");
   return real(path);
+}
+
+int rename(const char* from, const char* to) {
+  if (rename_fails(from)) return -1;
+  static auto real = next<int (*)(const char*, const char*)>("rename");
+  return real(from, to);
+}
+
+// renameat2 is reached through syscall, which has no wrapper in every C
+// library; every other call passes through.
+long syscall(long number, ...) {
+  va_list args;
+  va_start(args, number);
+  long a[6];
+  for (long& x : a) x = va_arg(args, long);
+  va_end(args);
+  if (number == SYS_renameat2) {
+    if (getenv("SHIM_NO_RENAME2") != nullptr) {
+      errno = EINVAL;
+      return -1;
+    }
+    if (rename_fails(reinterpret_cast<const char*>(a[1]))) return -1;
+  }
+  static auto real = next<long (*)(long, ...)>("syscall");
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 int open(const char* path, int flags, ...) {
@@ -278,6 +327,7 @@ int stat(const char* path, struct stat* st) {
 }
 
 int lstat(const char* path, struct stat* st) {
+  if (lstat_fails(path)) return -1;
   if (links_as_files()) return stat(path, st);
   static auto real = next<int (*)(const char*, struct stat*)>("lstat");
   return made_up(mirrored(real(path, st), path, st), st);
@@ -300,6 +350,7 @@ int stat64(const char* path, struct stat64* st) {
 }
 
 int lstat64(const char* path, struct stat64* st) {
+  if (lstat_fails(path)) return -1;
   if (links_as_files()) return stat64(path, st);
   static auto real = next<int (*)(const char*, struct stat64*)>("lstat64");
   return made_up(mirrored(real(path, st), path, st), st);

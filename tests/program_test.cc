@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <string>
 
 #include "tests/fixtures.h"
@@ -225,8 +228,32 @@ INSTANTIATE_TEST_SUITE_P(
               "Could not read EGAHIRES.DRV.\r\n", 0, {}},
         Fault{"setup_read_error", [](Scratch& d) { d.link("setup.exe", "/proc/self/mem"); },
               "Could not read SETUP.EXE.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
+        // A copy cut short is no copy: it goes.
         Fault{"companion_read_error", [](Scratch& d) { d.link("egahires.lgo", "/proc/self/mem"); },
-              "Could not read egahires.lgo.\r\n", after_all_jobs, with(derived, {"vgahires.grb", "vgahires.lgo"})},
+              "Could not read egahires.lgo.\r\n", after_all_jobs, with(derived, {"vgahires.grb"})},
+        // An input that is no plain file is refused at once: a FIFO would
+        // hold the run, a device fill the disk.
+        Fault{"setup_a_fifo",
+              [](Scratch& d) {
+                d.remove("setup.exe");
+                ASSERT_EQ(mkfifo((d.path() / "setup.exe").c_str(), 0600), 0);
+              },
+              "Cannot open SETUP.EXE for read.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
+        Fault{"companion_a_link_to_a_device", [](Scratch& d) { d.link("egahires.grb", "/dev/zero"); },
+              "Cannot open egahires.grb\r\n", after_all_jobs, derived},
+        Fault{"driver_a_socket_and_no_exe",
+              [](Scratch& d) {
+                d.remove("EGAHIRES.DRV");
+                const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un at{};
+                at.sun_family = AF_UNIX;
+                const std::string path = (d.path() / "EGAHIRES.DRV").string();
+                ASSERT_LT(path.size(), sizeof at.sun_path);
+                memcpy(at.sun_path, path.c_str(), path.size() + 1);
+                ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+                close(s);
+              },
+              "Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\r\n", 0, {}},
         Fault{"driver_output_is_a_directory", [](Scratch& d) { d.directory("VESA800.DRV"); },
               "Cannot open VESA800.DRV for write.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
         // The directory refuses the name before the file beside it goes.
@@ -337,21 +364,19 @@ TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
   }
 }
 
-// A closed standard stream gives its descriptor to no file. The setup
-// program, read once a run, is a FIFO: the setup job waits on it for a
-// writer, and meanwhile the three standard descriptors are looked at. The
-// test's end of the FIFO never blocks, so a program that does not start
-// fails the test, not hangs it.
+// A closed standard stream gives its descriptor to no file. The run is
+// held once the setup job has opened setup.exe, and meanwhile the three
+// standard descriptors are looked at.
 TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
   Scratch d;
   d.all_inputs();
-  d.remove("setup.exe");
-  const fs::path fifo = d.path() / "setup.exe";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Hold hold(d.path());
   Launch how;
   how.stdout_is = Stdout::closed;
   how.stdin_closed = true;
   how.stderr_closed = true;
+  how.shim = true;
+  how.env = {hold.setting("setup.exe")};
   Running running(d.path(), how);
   const pid_t pid = running.pid();
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
@@ -359,27 +384,14 @@ TEST(ProgramTest, ClosedStandardStreamsAreTakenByNoFile) {
     std::error_code ec;
     return fs::read_symlink(fds + std::to_string(fd), ec).string();
   };
-  // The job opens its input for reading; the FIFO opens for both once the
-  // reader is there, which this waits for ten seconds at most.
-  int writer = -1;
-  for (int tries = 0; tries < 2000 && writer < 0; ++tries) {
-    writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (writer < 0) usleep(5000);
-  }
-  EXPECT_GE(writer, 0) << "the setup job never opened setup.exe";
+  const bool held = hold.reached();
+  EXPECT_TRUE(held) << "the setup job never opened setup.exe";
   bool source_open = false;
-  for (int tries = 0; tries < 1000 && writer >= 0 && !source_open; ++tries) {
-    for (int fd = 0; fd < 8; ++fd) source_open = source_open || target(fd).find("setup.exe") != std::string::npos;
-    if (!source_open) usleep(5000);
-  }
+  for (int fd = 0; fd < 8 && held; ++fd) source_open = source_open || target(fd).find("setup.exe") != std::string::npos;
   EXPECT_TRUE(source_open) << "setup.exe is not among the first descriptors";
   for (int fd = 0; fd <= 2; ++fd) EXPECT_EQ(target(fd), "/dev/null") << "descriptor " << fd;
-  if (writer >= 0) {
-    EXPECT_EQ(write(writer, setup.in.data(), setup.in.size()), static_cast<ssize_t>(setup.in.size()));
-    close(writer);
-  } else {
-    running.kill();
-  }
+  if (!held) running.kill();
+  hold.release();
   EXPECT_EQ(running.wait().status, 1) << "standard output was closed";
   EXPECT_EQ(d.file("vgasetup.exe"), setup.out);
   EXPECT_EQ(d.file("vesa800.lgo"), lgo);

@@ -1,80 +1,133 @@
 #include "platform/posix/input_files.h"
 
 #include <dirent.h>
-#include <stdlib.h>
+#include <string.h>
+
+#include "common/names.h"
+#include "platform/posix/directory.h"
 
 namespace posix {
 
 namespace {
 
-// An input entry and its file, links followed.
+// An input name, the entry it stands for, and what it opened to.
 struct Input {
-  Input* next;
-  const char* name;
-  unsigned char type;  // the listing's d_type, DT_UNKNOWN when unlisted
-  bool opens;          // the name leads to a file
-  struct stat file;   // its file's stat, when it opens
-  bool hard_linked;  // a plain file, not a link, with another name
+  const char* name;   // as the run asks for it
+  const char* entry;  // as the directory spells it; null when not there
+  bool may_be_link;
+  bool asked;
+  bool opens;         // to a plain file, as an input must
+  struct stat file;
 };
 
-Input* inputs = nullptr;
+constexpr unsigned most_inputs = 8;
+Input inputs[most_inputs];
+unsigned input_count = 0;
 
-// Asks for the input's file, links followed, and whether its entry is a
-// plain file with another name. One that opens nothing has no file.
-void identify(Input* i) {
-  struct stat st;
-  bool plain = i->type == DT_REG;
-  i->opens = false;
-  if (i->type == DT_UNKNOWN) {
-    if (lstat(i->name, &st) != 0) return;
-    plain = !S_ISLNK(st.st_mode);
-  }
-  if ((!plain || i->type != DT_UNKNOWN) && stat(i->name, &st) != 0) return;
-  i->opens = true;
-  i->file = st;
-  i->hard_linked = plain && S_ISREG(st.st_mode) && st.st_nlink >= 2;
-}
-
-bool same_time(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// One file: the same device and inode, or, on another device, the same
-// inode, size and times, as a mirroring file system that passes the
-// underlying file's stat through shows it under a device of its own.
-bool same_file(const Input* i, const struct stat& st) {
-  if (!i->opens || i->file.st_ino != st.st_ino) return false;
-  if (i->file.st_dev == st.st_dev) return true;
-  return i->file.st_size == st.st_size && same_time(i->file.st_mtim, st.st_mtim) &&
-         same_time(i->file.st_ctim, st.st_ctim);
+void ask(Input& i) {
+  i.asked = true;
+  i.opens = i.entry != nullptr && stat(i.entry, &i.file) == 0 && S_ISREG(i.file.st_mode);
 }
 
 }  // namespace
 
-bool note_input_file(const char* name, unsigned char type) {
-  Input* i = static_cast<Input*>(malloc(sizeof(Input)));
-  if (i == nullptr) return false;
-  i->name = name;
-  i->type = type;
-  identify(i);
-  i->next = inputs;
-  inputs = i;
+void ask_every_input() {
+  for (unsigned k = 0; k < input_count; ++k)
+    if (!inputs[k].asked) ask(inputs[k]);
+}
+
+namespace {
+
+// One file, asked twice by one name: its device and inode, or, on a file
+// system that makes inodes up, its size and modification time.
+bool same_file(const struct stat& a, const struct stat& b) {
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// One file, asked by two paths: a stream's and a name's. On another
+// device, as a network mount of the same directory shows it with inodes
+// of its own, the same size and modification time, to the second where
+// that file system keeps no finer time. Empty files made in one tick of
+// the clock share both, so they are told by device and inode alone.
+bool same_file_elsewhere(const struct stat& a, const struct stat& b) {
+  if (a.st_dev == b.st_dev || a.st_size == 0) return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  const bool coarse = a.st_mtim.tv_nsec == 0 || b.st_mtim.tv_nsec == 0;
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         (coarse || a.st_mtim.tv_nsec == b.st_mtim.tv_nsec);
+}
+
+void keep_first(const char*& first, const char* name) {
+  if (first == nullptr || names::before(name, first)) first = name;
+}
+
+}  // namespace
+
+void note_inputs(const char* const* names, unsigned count) {
+  input_count = 0;
+  for (unsigned k = 0; k < count && k < most_inputs; ++k) {
+    Input& i = inputs[input_count++];
+    const Entry* e = find(names[k]);
+    i.name = names[k];
+    i.entry = e != nullptr ? e->name : nullptr;
+    i.may_be_link = e != nullptr && (e->type == DT_LNK || e->type == DT_UNKNOWN);
+    i.asked = false;
+    i.opens = false;
+    if (e == nullptr || i.may_be_link || e->type != DT_REG) ask(i);
+  }
+}
+
+bool any_input_may_be_a_link() {
+  for (unsigned k = 0; k < input_count; ++k)
+    if (inputs[k].may_be_link) return true;
+  return false;
+}
+
+const char* input_that_changed() {
+  ask_every_input();
+  const char* first = nullptr;
+  for (unsigned k = 0; k < input_count; ++k) {
+    const Input& i = inputs[k];
+    if (i.entry == nullptr) continue;
+    struct stat now;
+    const bool opens = stat(i.entry, &now) == 0 && S_ISREG(now.st_mode);
+    if (opens != i.opens || (opens && !same_file(now, i.file))) keep_first(first, i.entry);
+  }
+  return first;
+}
+
+bool opened_at_the_look(const char* name) {
+  for (unsigned k = 0; k < input_count; ++k)
+    if (strcmp(inputs[k].name, name) == 0) return !inputs[k].asked || inputs[k].opens;
   return true;
 }
 
-const char* input_by_another_name(const struct stat& st) {
-  for (Input* i = inputs; i != nullptr; i = i->next) {
-    if (!same_file(i, st)) continue;
-    identify(i);
-    if (same_file(i, st) && !i->hard_linked) return i->name;
-  }
-  return nullptr;
+const char* input_whose_file_is(const struct stat& st) {
+  ask_every_input();
+  const char* first = nullptr;
+  for (unsigned k = 0; k < input_count; ++k)
+    if (inputs[k].opens && same_file_elsewhere(st, inputs[k].file)) keep_first(first, inputs[k].entry);
+  return first;
 }
 
-const char* input_with_file(const struct stat& st) {
-  for (const Input* i = inputs; i != nullptr; i = i->next)
-    if (same_file(i, st)) return i->name;
-  return nullptr;
+namespace {
+struct Wanted {
+  const struct stat* st;
+  const char* found;
+};
+
+bool is_the_stream(Entry& e, void* context) {
+  Wanted& w = *static_cast<Wanted*>(context);
+  if (!look(e) || e.gone || !S_ISREG(e.st.st_mode) || !same_file_elsewhere(*w.st, e.st)) return true;
+  keep_first(w.found, e.name);
+  return true;
+}
+}  // namespace
+
+const char* output_whose_file_is(const struct stat& st, const char* const* outputs, unsigned count) {
+  Wanted w{&st, nullptr};
+  for (unsigned k = 0; k < count; ++k) each_spelling(outputs[k], is_the_stream, &w);
+  return w.found;
 }
 
 }  // namespace posix

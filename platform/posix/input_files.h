@@ -1,22 +1,39 @@
-// The files of the run's inputs, links followed, so that an entry under an
-// output's name, or a standard stream, can be told to be one of them.
+// What each input name opened to at the run's look at the directory, so
+// that an output can prove that it took no input away, and a standard
+// stream can be told to write into an input or an output.
 #pragma once
 
 #include <sys/stat.h>
-#include <sys/types.h>
 
 namespace posix {
 
-// Notes an input entry and asks for its file at once; type is the
-// listing's d_type, DT_UNKNOWN when unlisted. False when memory ran out.
-bool note_input_file(const char* name, unsigned char type);
+// Notes the count input names; an input that is a link, or whose type the
+// listing does not give, is asked for its file at once, since a new name
+// beside it may change where it leads. A plain file's entry cannot change
+// so, and is asked only when an identity is first wanted.
+void note_inputs(const char* const* inputs, unsigned count);
 
-// The input whose file st is, under a name that is not a hard link of the
-// input's own entry, a plain file; null if none. A match is asked again, as
-// a de-duplicator may have linked the names since the first look.
-const char* input_by_another_name(const struct stat& st);
+// Asks every input not yet asked for its file, before anything is moved.
+void ask_every_input();
 
-// The input whose file st is; null if none.
-const char* input_with_file(const struct stat& st);
+// Whether some input is, or may be, a link: only then can a new file
+// change what an input opens.
+bool any_input_may_be_a_link();
+
+// The first input, in byte order, that no longer opens as it did at the
+// look: to nothing where it opened, to another file, or to a file where
+// it opened nothing; null when every input opens as it did.
+const char* input_that_changed();
+
+// Whether name, an input, opened at the look; true when it was not noted.
+bool opened_at_the_look(const char* name);
+
+// Whether st, a standard stream's file, is the file that an input name
+// opened to, or the entry under an output's name: the same device and
+// inode, or on another device a file of the same size and modification
+// time to the second, as a network mount of the same directory shows it.
+// The name as the directory spells it; null if none.
+const char* input_whose_file_is(const struct stat& st);
+const char* output_whose_file_is(const struct stat& st, const char* const* outputs, unsigned count);
 
 }  // namespace posix

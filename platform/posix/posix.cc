@@ -1,5 +1,6 @@
 // The platform on a POSIX system: unbuffered file descriptors, so every
 // failure to read, write or close shows at the call that meets it.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/aside.h"
 #include "platform/posix/directory.h"
+#include "platform/posix/input_files.h"
 
 namespace platform {
 
@@ -30,32 +33,11 @@ bool write_all(int fd, const void* data, u16 count) {
   return true;
 }
 
-// Writes format to fd with name in place of its one %s.
-void say(int fd, const char* format, const char* name) {
-  const char* mark = strstr(format, "%s");
-  write_all(fd, format, static_cast<u16>(mark - format));
-  write_all(fd, name, static_cast<u16>(strlen(name)));
-  write_all(fd, mark + 2, static_cast<u16>(strlen(mark + 2)));
-}
-
-// The input whose own file a standard stream writes into; null if none.
-const char* input_under(int fd) {
+// A standard stream's file, and whether it is a regular file.
+struct stat stream_file(int fd, bool& regular) {
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  return posix::input_of_file(st);
-}
-
-// A standard stream that is an input's own file would take the report into
-// that input: the run then makes nothing, and says so on the other stream
-// unless that one is an input too.
-void refuse_a_stream_into_an_input() {
-  const char* out = input_under(STDOUT_FILENO);
-  const char* err = input_under(STDERR_FILENO);
-  if (out != nullptr && err == nullptr)
-    say(STDERR_FILENO, "Standard output goes into %s, an input: nothing is made.\r\n", out);
-  if (err != nullptr && out == nullptr)
-    say(STDOUT_FILENO, "Standard error goes into %s, an input: nothing is made.\r\n", err);
-  if (out != nullptr || err != nullptr) ::_exit(1);
+  regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  return st;
 }
 }  // namespace
 
@@ -72,51 +54,137 @@ void start() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-Listing list_directory(const char* const* inputs, u16 count, const char* const*, u16) {
-  posix::list_directory(inputs, count);
-  refuse_a_stream_into_an_input();
-  return {};
+Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs,
+                       u16 output_count) {
+  // Where the directory cannot be read whole, the names the run asks for
+  // are looked up one by one.
+  constexpr unsigned most_names = 16;
+  const char* names[most_names];
+  unsigned count = 0;
+  for (u16 i = 0; i < input_count && count < most_names; ++i) names[count++] = inputs[i];
+  for (u16 i = 0; i < output_count && count < most_names; ++i) names[count++] = outputs[i];
+  posix::list_directory(names, count);
+  posix::note_inputs(inputs, input_count);
+  Listing seen;
+  bool out_regular, err_regular;
+  const struct stat out = stream_file(STDOUT_FILENO, out_regular);
+  const struct stat err = stream_file(STDERR_FILENO, err_regular);
+  if (out_regular) seen.out_into_input = posix::input_whose_file_is(out);
+  if (err_regular) seen.err_into_input = posix::input_whose_file_is(err);
+  if (out_regular && seen.out_into_input == nullptr)
+    seen.out_into_output = posix::output_whose_file_is(out, outputs, output_count);
+  return seen;
 }
 
-Size length(Handle) { return 0; }
-
 Handle open_for_read(const char* name) {
-  const char* path = posix::resolve_name(name);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (!posix::opened_at_the_look(name)) return no_file;
+  const posix::Entry* e = posix::find(name);
+  const char* path = e != nullptr ? e->name : name;
+  // A FIFO opens at once without blocking, and is then refused below.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return no_file;
-  // A directory opens for reading on POSIX, never on DOS; what the listing
-  // shows as a plain file needs no second look.
-  if (posix::listed_as_file(path)) return fd;
+  // What the listing shows as a plain file needs no second look.
+  if (e != nullptr && e->type == DT_REG) return fd;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
     return no_file;
   }
   return fd;
 }
 
-// No existing file is opened for writing: the name is cleared, and O_EXCL
-// then makes a file only where nothing stands, not even a link to nothing.
+// Linux counts no room: a full disk shows at write.
+Size length(Handle) { return 0; }
+
+namespace {
+
+// The output being made: its descriptor, its name, and whether a write to
+// it failed; one at a time.
+Handle output = no_file;
+const char* output_path = nullptr;
+bool output_failed = false;
+
+// Whether what stands under a name may be moved aside for a new file: not
+// a directory, nor a file that may not be written, links followed; a link
+// to nothing, or to a loop, may go.
+bool may_go(posix::Entry& e, void*) {
+  if (e.type == DT_DIR) return false;
+  if (!posix::look(e)) return false;
+  if (e.gone) return true;
+  if (S_ISDIR(e.st.st_mode)) return false;
+  if (faccessat(AT_FDCWD, e.name, W_OK, 0) == 0) return true;
+  return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
+}
+
+// An entry that went since it was looked at needs no move.
+bool move(posix::Entry& e, void*) { return e.gone || posix::move_aside(e.name) || errno == ENOENT; }
+
+// Something that came under the name since the listing goes the same way.
+bool move_newcomer(const char* path) {
+  posix::Entry fresh{};
+  fresh.name = const_cast<char*>(path);
+  fresh.type = DT_UNKNOWN;
+  return may_go(fresh, nullptr) && move(fresh, nullptr);
+}
+
+Handle refuse(Refusal& refusal, const char* same_as) {
+  posix::put_back();
+  refusal.same_as = same_as;
+  return no_file;
+}
+
+}  // namespace
+
+// No existing file is opened for writing: what stands under the name is
+// moved aside, and O_EXCL then makes a file only where nothing stands, not
+// even a link to nothing. Only then is it proven that every input opens as
+// it did, since a move or a new name may change where a link leads.
 Handle create_for_write(const char* name, Size, Refusal& refusal) {
-  refusal.same_as = posix::input_reaching_through(name);
-  if (refusal.same_as != nullptr) return no_file;
   const char* path = posix::resolve_name(name);
-  // A name the listing lacks costs no call here.
-  posix::Clearing cleared = posix::clear_name(name);
-  refusal.same_as = cleared.same_as;
-  if (!cleared.cleared) return no_file;
+  if (!posix::each_spelling(name, may_go, nullptr)) return no_file;
+  if (posix::find(name) != nullptr) posix::ask_every_input();
+  if (!posix::each_spelling(name, move, nullptr)) return refuse(refusal, nullptr);
   constexpr int new_file = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
   int fd = ::open(path, new_file, 0666);
-  // Something came under the name since the listing: it goes the same way.
   if (fd < 0 && errno == EEXIST) {
-    cleared = posix::clear_exact_name(path);
-    refusal.same_as = cleared.same_as;
-    if (cleared.cleared) fd = ::open(path, new_file, 0666);
+    posix::ask_every_input();
+    if (move_newcomer(path)) fd = ::open(path, new_file, 0666);
   }
-  if (fd < 0) return no_file;
-  posix::add_entry(path);
+  if (fd < 0) return refuse(refusal, nullptr);
+  if (posix::anything_aside() || posix::any_input_may_be_a_link()) {
+    const char* changed = posix::input_that_changed();
+    if (changed != nullptr) {
+      ::close(fd);
+      unlink(path);
+      return refuse(refusal, changed);
+    }
+  }
+  output = fd;
+  output_path = path;
+  output_failed = false;
   return fd;
 }
+
+namespace {
+bool take_from_listing(posix::Entry& e, void*) {
+  posix::remove_entry(e.name);
+  return true;
+}
+
+// The output is whole: what stood under its name goes for good, and the
+// listing learns the new file.
+void keep_output() {
+  posix::drop_aside();
+  posix::each_spelling(output_path, take_from_listing, nullptr);
+  posix::add_entry(output_path);
+}
+
+// The output is not whole: it goes, and what stood under its name comes back.
+void drop_output() {
+  unlink(output_path);
+  posix::put_back();
+}
+}  // namespace
 
 int read(Handle file, u8* bytes, u16 count) {
   for (;;) {
@@ -126,14 +194,30 @@ int read(Handle file, u8* bytes, u16 count) {
   }
 }
 
-bool write(Handle file, const u8* bytes, u16 count) { return write_all(file, bytes, count); }
+bool write(Handle file, const u8* bytes, u16 count) {
+  if (write_all(file, bytes, count)) return true;
+  if (file == output) output_failed = true;
+  return false;
+}
 
 bool close(Handle file) {
   // fsync is not asked for: a full disk shows at write, as on DOS.
-  return ::close(file) == 0;
+  const bool closed = ::close(file) == 0;
+  if (file != output) return closed;
+  output = no_file;
+  if (closed && !output_failed) {
+    keep_output();
+    return true;
+  }
+  drop_output();
+  return false;
 }
 
-void abandon(Handle file) { ::close(file); }
+void abandon(Handle file) {
+  ::close(file);
+  output = no_file;
+  drop_output();
+}
 
 bool write_console(Stream stream, const char* bytes, u16 count) {
   if (stream == Stream::out) return !out_closed && write_all(STDOUT_FILENO, bytes, count);

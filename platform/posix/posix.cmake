@@ -3,7 +3,7 @@
 add_library(hiresgen_posix STATIC
   platform/posix/posix.cc
   platform/posix/directory.cc
-  platform/posix/chain.cc
+  platform/posix/aside.cc
   platform/posix/input_files.cc)
 target_include_directories(hiresgen_posix PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(hiresgen_posix PRIVATE -fno-exceptions -fno-rtti)
