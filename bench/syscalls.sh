@@ -4,7 +4,9 @@
 # EGAHIRES.EXE), the same run again over its own outputs, and the floor, a
 # program linked as hiresgen is that only opens, reads, writes and closes
 # the seven files (bench/seven_files.cc). It fails when the first run,
-# in a directory with no outputs yet, makes more than 125 calls.
+# in a directory with no outputs yet, makes more than 125 calls, or the
+# second, which moves each old output aside and proves every input before
+# the old one goes, more than 200.
 #
 #   bench/syscalls.sh [BUILD_DIR]
 set -euo pipefail
@@ -38,7 +40,9 @@ floor=$(calls floor floor "$scratch/seven_files")
 echo "hiresgen, one run over all five inputs:"
 sed 's/^/  /' "$scratch/first.txt"
 echo
-printf 'system calls: hiresgen %s   again over its outputs %s   seven-file floor %s   (target 125 or fewer)\n' \
+printf 'system calls: hiresgen %s   again over its outputs %s   seven-file floor %s   (targets 125 and 200 or fewer)\n' \
   "$first" "$again" "$floor"
 budget=125
+again_budget=200
 [ "$first" -le "$budget" ] || { echo "over budget: $first system calls in a fresh directory, at most $budget" >&2; exit 1; }
+[ "$again" -le "$again_budget" ] || { echo "over budget: $again system calls over its own outputs, at most $again_budget" >&2; exit 1; }

@@ -1,6 +1,8 @@
 #include "platform/posix/input_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string.h>
 
 #include "common/names.h"
@@ -57,6 +59,18 @@ bool same_file_elsewhere(const struct stat& a, const struct stat& b) {
          (coarse || a.st_mtim.tv_nsec == b.st_mtim.tv_nsec);
 }
 
+// What an input opens to now. A plain file's entry is asked for its
+// file; a link is opened, since a network file system may answer a look
+// from what it remembers, but must go to the server to open.
+bool opens_now(const Input& i, struct stat& now) {
+  if (!i.may_be_link) return stat(i.entry, &now) == 0 && S_ISREG(now.st_mode);
+  const int fd = open(i.entry, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool file = fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
+  close(fd);
+  return file;
+}
+
 void keep_first(const char*& first, const char* name) {
   if (first == nullptr || names::before(name, first)) first = name;
 }
@@ -90,7 +104,7 @@ const char* input_that_changed() {
     const Input& i = inputs[k];
     if (i.entry == nullptr) continue;
     struct stat now;
-    const bool opens = stat(i.entry, &now) == 0 && S_ISREG(now.st_mode);
+    const bool opens = opens_now(i, now);
     if (opens != i.opens || (opens && !same_file(now, i.file))) keep_first(first, i.entry);
   }
   return first;

@@ -136,22 +136,29 @@ Handle refuse(Refusal& refusal, const char* same_as) {
 }  // namespace
 
 // No existing file is opened for writing: what stands under the name is
-// moved aside, and O_EXCL then makes a file only where nothing stands, not
-// even a link to nothing. Only then is it proven that every input opens as
-// it did, since a move or a new name may change where a link leads.
+// moved aside, every input is proven to open as it did, and O_EXCL then
+// makes a file only where nothing stands, not even a link to nothing. The
+// proof is asked again once the file stands where an input that is a link
+// may lead.
 Handle create_for_write(const char* name, Size, Refusal& refusal) {
   const char* path = posix::resolve_name(name);
   if (!posix::each_spelling(name, may_go, nullptr)) return no_file;
   if (posix::find(name) != nullptr) posix::ask_every_input();
   if (!posix::each_spelling(name, move, nullptr)) return refuse(refusal, nullptr);
+  if (posix::anything_aside()) {
+    const char* changed = posix::input_that_changed();
+    if (changed != nullptr) return refuse(refusal, changed);
+  }
   constexpr int new_file = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
   int fd = ::open(path, new_file, 0666);
-  if (fd < 0 && errno == EEXIST) {
+  const bool newcomer = fd < 0 && errno == EEXIST;
+  if (newcomer) {
     posix::ask_every_input();
     if (move_newcomer(path)) fd = ::open(path, new_file, 0666);
   }
   if (fd < 0) return refuse(refusal, nullptr);
-  if (posix::anything_aside() || posix::any_input_may_be_a_link()) {
+  // A link may lead to the new name too, or through a newcomer moved aside.
+  if (posix::any_input_may_be_a_link() || newcomer) {
     const char* changed = posix::input_that_changed();
     if (changed != nullptr) {
       ::close(fd);
