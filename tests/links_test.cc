@@ -158,6 +158,67 @@ TEST(LinksTest, AnOutputLinkedToAnyFileBecomesAFileOfItsOwn) {
     }
 }
 
+// A link among the inputs to a file elsewhere, whose hard link stands
+// under an output's name: moving that name costs the file nothing, so the
+// output is replaced, and the file keeps its bytes.
+TEST(LinksTest, AnOutputThatIsAHardLinkOfALinkedInputsFileIsReplaced) {
+  Scratch elsewhere;
+  elsewhere.input("T", grb);
+  for (const char* output : {"vgahires.grb", "VESA800.DRV"}) {
+    Scratch d;
+    d.all_inputs();
+    d.link("egahires.grb", (elsewhere.path() / "T").c_str());
+    fs::create_hard_link(elsewhere.path() / "T", d.path() / output);
+    const Result r = run(d);
+    EXPECT_EQ(r.status, 0) << output;
+    EXPECT_EQ(r.err, "") << output;
+    expect_complete(d, output);
+    expect_own_file(d, output, output);
+  }
+}
+
+// A run over its own earlier outputs moves each aside under a name of its
+// own, never over one that an interrupted run left, and removes it once the
+// new file is whole; also where the file system cannot rename without
+// replacing, and whatever the umask, which the new files' modes follow.
+TEST(LinksTest, ARunOverEarlierOutputsKeepsLeftoversAndFollowsTheUmask) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> shim;
+    int umask;
+  };
+  const Row rows[] = {
+      {"umask 022", {}, 022},
+      {"umask 000", {}, 0},
+      {"umask 002", {}, 002},
+      {"umask 027", {}, 027},
+      {"no rename without replacing", {"SHIM_NO_RENAME2=1"}, 022},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    for (const std::string& name : outputs) d.put(name, "an earlier run's " + name);
+    d.input("HIRESGEN.~00", "left by a run that was cut short");
+    d.input("HIRESGEN.~02", "left as well");
+    Launch how = row.shim.empty() ? Launch{} : shimmed(row.shim);
+    how.umask = row.umask;
+    const Result r = run(d, how);
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.err, "") << row.what;
+    EXPECT_EQ(r.out, full_out) << row.what;
+    EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga) << row.what;
+    EXPECT_EQ(d.file("vesa800.lgo"), lgo) << row.what;
+    std::set<std::string> expected = with(outputs, {"HIRESGEN.~00", "HIRESGEN.~02"});
+    expected.insert(std::begin(run_inputs::all), std::end(run_inputs::all));
+    EXPECT_EQ(d.listing(), expected) << row.what;
+    for (const std::string& name : outputs) {
+      struct stat st;
+      ASSERT_EQ(stat((d.path() / name).c_str(), &st), 0) << row.what << ": " << name;
+      EXPECT_EQ(st.st_mode & 0777, 0666u & ~static_cast<unsigned>(row.umask)) << row.what << ": " << name;
+    }
+  }
+}
+
 // What stands under an output's name and leads nowhere a file can be
 // written is replaced all the same: a link to nothing, whose far end stays
 // empty, a FIFO, which would hold the run, and a link to a device.
