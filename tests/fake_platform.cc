@@ -21,6 +21,7 @@ int open_handles = 0;
 int most_open = 0;
 std::vector<std::string> removed, created;
 bool listing_fails = false;
+const char* stream_into[3] = {};
 
 namespace {
 
@@ -60,6 +61,7 @@ void reset() {
   removed.clear();
   created.clear();
   listing_fails = false;
+  for (const char*& into : stream_into) into = nullptr;
   reaches.clear();
   aside.clear();
   console::reset();
@@ -82,7 +84,11 @@ Listing list_directory(const char* const* inputs, u16 count, const char* const*,
       if (!file.through.empty() &&
           (fake::listing_fails ? name.compare(inputs[i]) : strcasecmp(name.c_str(), inputs[i])) == 0)
         fake::reaches.emplace_back(file.through, name);
-  return {};
+  Listing seen;
+  seen.out_into_input = fake::stream_into[0];
+  seen.err_into_input = fake::stream_into[1];
+  seen.out_into_output = fake::stream_into[2];
+  return seen;
 }
 
 Handle open_for_read(const char* name) {

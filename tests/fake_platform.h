@@ -29,6 +29,9 @@ extern int most_open;         // the most handles open at one time
 extern std::vector<std::string> removed;  // each name create_for_write removed, in order
 extern std::vector<std::string> created;  // each name create_for_write made, in order
 extern bool listing_fails;    // list_directory cannot see the whole directory
+extern const char* stream_into[3];  // what list_directory says the streams write into:
+                                    // standard output into an input, standard error
+                                    // into an input, standard output into an output
 
 // Empties the file system and the console, and forgets a lost output.
 void reset();

@@ -393,6 +393,16 @@ const Reached reached_rows[] = {
        d.link("Egahires.Lgo", "VGAHIRES.EXE");
      },
      after_vga_job, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
+    // Two inputs that would be lost together: the first in byte order is named.
+    {"two companions, both links to a copy",
+     [](Scratch& d) {
+       d.remove("egahires.grb");
+       d.remove("egahires.lgo");
+       d.input("vgahires.grb", grb);
+       d.link("egahires.lgo", "vgahires.grb");
+       d.link("egahires.grb", "vgahires.grb");
+     },
+     after_all_jobs, "vgahires.grb is the same file as egahires.grb.\r\n"},
     // A process whose directory is this one: the kernel goes to the
     // directory itself, whatever its path reads.
     {"the driver, a link through another process's directory to its VGA output",

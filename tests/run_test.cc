@@ -128,6 +128,36 @@ TEST_F(RunTest, LooksAtTheDirectoryBeforeTheFirstJob) {
   }
 }
 
+// A standard stream into an input's file or an output's: nothing is made,
+// and the other stream says why, unless it is an input's too.
+TEST_F(RunTest, AStreamIntoAnInputOrAnOutputMakesNothing) {
+  struct Row {
+    const char* out_input;
+    const char* err_input;
+    const char* out_output;
+    std::string out, err;
+  };
+  const Row rows[] = {
+      {"setup.exe", nullptr, nullptr, "", "Standard output goes into setup.exe, an input: nothing is made.\r\n"},
+      {nullptr, "Egahires.Grb", nullptr, "Standard error goes into Egahires.Grb, an input: nothing is made.\r\n", ""},
+      {"setup.exe", "egahires.lgo", nullptr, "", ""},
+      {nullptr, nullptr, "VGAHIRES.LGO", "", "Standard output goes into VGAHIRES.LGO, an output: nothing is made.\r\n"},
+      {nullptr, "setup.exe", "vgasetup.exe", "", ""},
+  };
+  for (const Row& row : rows) {
+    fake::reset();
+    SetUp();
+    fake::stream_into[0] = row.out_input;
+    fake::stream_into[1] = row.err_input;
+    fake::stream_into[2] = row.out_output;
+    EXPECT_EQ(run_all(), 1);
+    EXPECT_EQ(fake::out, row.out);
+    EXPECT_EQ(fake::err, row.err);
+    EXPECT_EQ(fake::created, std::vector<std::string>{});
+    EXPECT_EQ(fake::most_open, 0) << "a file was opened";
+  }
+}
+
 struct Stop {
   const char* missing;
   const char* err;
