@@ -44,7 +44,7 @@ Listing list_directory(const char* const* inputs, u16 input_count, const char* c
 
 // Opens an existing file for binary reading; no_file when the name does not
 // open to a plain file: a directory, a FIFO or a device under the name does
-// not, nor does an input name that did not open at the look.
+// not, and a FIFO does not hold the run.
 Handle open_for_read(const char* name);
 
 // The length of a file opened for reading, as the room for its output is

@@ -12,9 +12,8 @@ namespace posix {
 
 namespace {
 
-// An input name, the entry it stands for, and what it opened to.
+// The entry an input name stands for, and what it opened to.
 struct Input {
-  const char* name;   // as the run asks for it
   const char* entry;  // as the directory spells it; null when not there
   bool may_be_link;
   bool asked;
@@ -82,7 +81,6 @@ void note_inputs(const char* const* names, unsigned count) {
   for (unsigned k = 0; k < count && k < most_inputs; ++k) {
     Input& i = inputs[input_count++];
     const Entry* e = find(names[k]);
-    i.name = names[k];
     i.entry = e != nullptr ? e->name : nullptr;
     i.may_be_link = e != nullptr && (e->type == DT_LNK || e->type == DT_UNKNOWN);
     i.asked = false;
@@ -108,12 +106,6 @@ const char* input_that_changed() {
     if (opens != i.opens || (opens && !same_file(now, i.file))) keep_first(first, i.entry);
   }
   return first;
-}
-
-bool opened_at_the_look(const char* name) {
-  for (unsigned k = 0; k < input_count; ++k)
-    if (strcmp(inputs[k].name, name) == 0) return !inputs[k].asked || inputs[k].opens;
-  return true;
 }
 
 const char* input_whose_file_is(const struct stat& st) {

@@ -25,9 +25,6 @@ bool any_input_may_be_a_link();
 // it opened nothing; null when every input opens as it did.
 const char* input_that_changed();
 
-// Whether name, an input, opened at the look; true when it was not noted.
-bool opened_at_the_look(const char* name);
-
 // Whether st, a standard stream's file, is the file that an input name
 // opened to, or the entry under an output's name: the same device and
 // inode, or on another device a file of the same size and modification

@@ -77,7 +77,6 @@ Listing list_directory(const char* const* inputs, u16 input_count, const char* c
 }
 
 Handle open_for_read(const char* name) {
-  if (!posix::opened_at_the_look(name)) return no_file;
   const posix::Entry* e = posix::find(name);
   const char* path = e != nullptr ? e->name : name;
   // A FIFO opens at once without blocking, and is then refused below.
