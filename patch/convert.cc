@@ -1,6 +1,7 @@
 #include "patch/convert.h"
 
 #include "common/status.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "patch/file_messages.h"
 #include "patch/patcher.h"
@@ -11,11 +12,6 @@ namespace {
 
 using platform::Handle;
 using platform::no_file;
-
-const char* end_of(const char* s) {
-  while (*s != '\0') ++s;
-  return s;
-}
 
 // Fills a name format's "%s" with the extension; names are short and fixed.
 void form_name(char (&out)[16], const char* format, const char* extension) {
@@ -74,7 +70,7 @@ int convert_image(const ConversionJob& job) {
     console::err(job.no_input_message);
     return status::failed;
   }
-  const char* extension = end_of(source->name) - 3;
+  const char* extension = source->name + length_of(source->name) - 3;
 
   const Load loaded = load(input, image);
   platform::close(input);  // only read from: closing it can lose nothing

@@ -104,7 +104,16 @@ struct Case {
   const char* what;
   std::function<void(Scratch&)> arrange;
   bool from_kit = false;  // the program is the DOS kit floppy's, run as a user would
+  const char* tail = "";  // typed after the program's name; the POSIX program gets its words
 };
+
+// The words of a command tail, split at spaces as DOS hands them over.
+std::vector<std::string> words_of(const std::string& tail) {
+  std::vector<std::string> words;
+  std::istringstream in(tail);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
@@ -121,8 +130,9 @@ TEST_P(DosAgreesTest, SameFilesOutputAndStatus) {
   Scratch posix, dos;
   GetParam().arrange(posix);
   GetParam().arrange(dos);
-  const Result expected = posix.run();
+  const Result expected = posix.run(words_of(GetParam().tail));
   run.mount += dos.path().string();
+  run.program += GetParam().tail;
   const Result got = run_dos(run);
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);
@@ -169,7 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
              [](Scratch& d) {
                d.all_inputs();
                d.directory("VESA800.DRV");
-             }}),
+             }},
+        // The usage and the version, which touch no file, and words the
+        // program ignores; each compared with the POSIX program's.
+        Case{"usage_asked", sample, false, " /?"},
+        Case{"usage_asked_with_the_switch_against_the_name", sample, false, "/?"},
+        Case{"version_asked_after_an_ignored_word", sample, false, "   x   -V"},
+        Case{"usage_asked_from_the_kit_floppy", sample, true, " --help"},
+        Case{"other_words_ignored", sample, false, " /x --helpme -v"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Host links under the program's names, which DOSBox passes through to DOS:

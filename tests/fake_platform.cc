@@ -21,6 +21,7 @@ int open_handles = 0;
 int most_open = 0;
 std::vector<std::string> removed, created;
 bool listing_fails = false;
+std::vector<std::string> arguments;
 
 namespace {
 
@@ -56,6 +57,7 @@ void reset() {
   removed.clear();
   created.clear();
   listing_fails = false;
+  arguments.clear();
   reaches.clear();
   console::reset();
 }
@@ -155,6 +157,10 @@ bool write_console(Stream stream, const char* bytes, u16 count) {
   if (stream == Stream::out && fake::out_fails) return false;
   (stream == Stream::out ? fake::out : fake::err).append(bytes, count);
   return true;
+}
+
+const char* argument(u16 index) {
+  return index < fake::arguments.size() ? fake::arguments[index].c_str() : nullptr;
 }
 
 void exit(int) { std::abort(); }  // the conversion itself never exits

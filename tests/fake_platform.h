@@ -29,6 +29,7 @@ extern int most_open;         // the most handles open at one time
 extern std::vector<std::string> removed;  // each name create_for_write removed, in order
 extern std::vector<std::string> created;  // each name create_for_write made, in order
 extern bool listing_fails;    // list_directory cannot see the whole directory
+extern std::vector<std::string> arguments;  // the command line's words after the program's name
 
 // Empties the file system and the console, and forgets a lost output.
 void reset();
