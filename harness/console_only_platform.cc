@@ -20,5 +20,6 @@ bool write_console(Stream, const char* bytes, u16 count) {
   console_text.append(bytes, count);
   return true;
 }
+const char* argument(u16) { std::abort(); }
 void exit(int) { std::abort(); }
 }  // namespace platform

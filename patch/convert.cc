@@ -1,6 +1,7 @@
 #include "patch/convert.h"
 
 #include "common/status.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "patch/file_messages.h"
 #include "patch/patcher.h"
@@ -12,10 +13,17 @@ namespace {
 using platform::Handle;
 using platform::no_file;
 
-const char* end_of(const char* s) {
-  while (*s != '\0') ++s;
-  return s;
+// The documents quote this line, so it holds the limit as digits; the
+// assertion below keeps them the image's capacity.
+constexpr const char* too_large = "%s is larger than 40000 bytes.\n";
+
+constexpr unsigned number_in(const char* s) {
+  while (*s != '\0' && (*s < '0' || *s > '9')) ++s;
+  unsigned n = 0;
+  while (*s >= '0' && *s <= '9') n = n * 10 + static_cast<unsigned>(*s++ - '0');
+  return n;
 }
+static_assert(number_in(too_large) == image_capacity, "the message names the image's capacity");
 
 // Fills a name format's "%s" with the extension; names are short and fixed.
 void form_name(char (&out)[16], const char* format, const char* extension) {
@@ -74,7 +82,7 @@ int convert_image(const ConversionJob& job) {
     console::err(job.no_input_message);
     return status::failed;
   }
-  const char* extension = end_of(source->name) - 3;
+  const char* extension = source->name + length_of(source->name) - 3;
 
   const Load loaded = load(input, image);
   platform::close(input);  // only read from: closing it can lose nothing
@@ -83,7 +91,7 @@ int convert_image(const ConversionJob& job) {
     return status::failed;
   }
   if (loaded == Load::too_large) {
-    console::err("%s is larger than 40000 bytes.\n", source->shown);
+    console::err(too_large, source->shown);
     return status::failed;
   }
 

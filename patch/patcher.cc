@@ -31,7 +31,7 @@ __attribute__((noinline)) bool apply_patch(WorkingImage& image, const PatchSet& 
   const u8* const end = bytes + (image.length - n) + 1;
   // Only offsets that hold the first byte can match. Each candidate is
   // judged on the bytes as they stand now, so matches that overlap a region
-  // just replaced are found as a plain scan would find them.
+  // just replaced are found as the plain scan finds them.
   for (u8* p = bytes;; ++p) {
     p = find_byte(p, end, pattern_of(set, entry)[0]);
     if (p == end) return found;

@@ -1,4 +1,6 @@
-// The pattern patcher: a plain sliding search over the image.
+// The pattern patcher: a sliding search over the image that compares a
+// pattern only where its first byte stands, with the result of the plain
+// scan (harness/plain_scan.h), which tries every offset.
 #pragma once
 
 #include "patch/image.h"

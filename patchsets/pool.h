@@ -4,6 +4,7 @@
 // labels come first. Whatever does not fit stops the build.
 #pragma once
 
+#include "common/text.h"
 #include "patchsets/bytes.h"
 
 // The rows of one table.
@@ -34,9 +35,7 @@ struct Piece {
 };
 
 constexpr Piece label_piece(const char* label) {
-  u16 n = 0;
-  while (label[n] != '\0') ++n;
-  return Piece{label, nullptr, static_cast<u16>(n + 1)};
+  return Piece{label, nullptr, static_cast<u16>(length_of(label) + 1)};
 }
 
 constexpr Piece bytes_piece(const u8* bytes, u16 n) { return Piece{nullptr, bytes, n}; }

@@ -91,6 +91,10 @@ void abandon(Handle output);
 // them could not be written.
 bool write_console(Stream stream, const char* bytes, u16 count);
 
+// The command line's words after the program's name: the word at index,
+// or nullptr past the last. A system that passes no command line has none.
+const char* argument(u16 index);
+
 // Ends the process with the given exit status.
 [[noreturn]] void exit(int status);
 

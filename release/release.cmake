@@ -119,6 +119,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 if(HIRESGEN_DEB_ARCHITECTURE)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${HIRESGEN_DEB_ARCHITECTURE})
 endif()
+# Read by cpack as it runs: a package made with cpack by hand is dated as
+# the release's is, by the changelog's time, unless SOURCE_DATE_EPOCH is
+# set for cpack itself.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
+set(cpack_project_config
+"if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${HIRESGEN_EPOCH})
+endif()
+")
 find_program(HIRESGEN_SHLIBDEPS dpkg-shlibdeps)
 if(HIRESGEN_SHLIBDEPS AND NOT CMAKE_CROSSCOMPILING)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -134,13 +143,13 @@ else()
   else()
     find_program(HIRESGEN_READELF NAMES readelf llvm-readelf REQUIRED)
   endif()
-  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackGlibcDepends.cmake)
-  file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT
+  string(APPEND cpack_project_config
 "set(HIRESGEN_PROGRAM [[$<TARGET_FILE:hiresgen>]])
 set(HIRESGEN_READELF [[${HIRESGEN_READELF}]])
 include([[${CMAKE_CURRENT_LIST_DIR}/glibc_depends.cmake]])
 ")
 endif()
+file(GENERATE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} CONTENT "${cpack_project_config}")
 include(CPack)
 
 option(HIRESGEN_RELEASE "Add the target release: every artefact, for every architecture, in release/ of the build tree" OFF)

@@ -4,7 +4,8 @@
 # doc/DEVELOPING.md. A shipped README may link only to what is shipped, and
 # none of the source tree is, so each other link becomes its text (a link
 # to a file of the tree, the file's name) and a picture is left out; the
-# word VERSION, where file names hold it, is the release's number.
+# word VERSION, where file names and the version's line hold it, is the
+# release's number; and the licence is named as it ships.
 #
 #   cmake -DIN=README.md -DOUT=... -DVERSION=... -P users_readme.cmake
 file(READ ${IN} text)
@@ -57,5 +58,7 @@ foreach(link IN LISTS links)
   endif()
   string(REPLACE "${link}" "${plain}" text "${text}")
 endforeach()
-string(REGEX REPLACE "([-_`])VERSION([-_`])" "\\1${VERSION}\\2" text "${text}")
+string(REGEX REPLACE "([-_` ])VERSION([-_`])" "\\1${VERSION}\\2" text "${text}")
+# The licence ships as the Debian copyright file beside this README.
+string(REPLACE "see `LICENSE`" "see `copyright`, beside this file" text "${text}")
 file(WRITE ${OUT} "${text}")

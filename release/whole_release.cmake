@@ -43,10 +43,11 @@ endfunction()
 # The builds of the parts share the machine: two at a time, two jobs each.
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS release_parts=2)
 # A part makes one program and runs no test, so the switch that lets no
-# test skip does not reach it: its benchmarks and tests are not built.
+# test skip does not reach it: its benchmarks and tests are not built, and
+# it says nothing of the libraries they would need.
 set(part_configure ${CMAKE_COMMAND} -E env --unset=HIRESGEN_REQUIRE_ALL
     ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -G ${CMAKE_GENERATOR}
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESGEN_DOS=OFF -DHIRESGEN_WEB=OFF
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHIRESGEN_BENCHMARKS=OFF -DHIRESGEN_DOS=OFF -DHIRESGEN_WEB=OFF
     -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR})
 if(CMAKE_MAKE_PROGRAM)
   list(APPEND part_configure -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM})

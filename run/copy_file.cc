@@ -6,14 +6,17 @@
 #include "run/run.h"
 
 int copy_file(const CopyJob& job) {
+  // A companion that does not open and a copy that cannot be made say the
+  // same; the documents list it once.
+  constexpr const char* cannot_open = "Cannot open %s\n";
   const char* const source = job.source;
   const char* const destination = job.destination;
   const platform::Handle from = platform::open_for_read(source);
   if (from == platform::no_file) {
-    console::err("Cannot open %s\n", source);
+    console::err(cannot_open, source);
     return status::failed;
   }
-  const platform::Handle to = create_output({destination, destination}, platform::length(from), "Cannot open %s\n");
+  const platform::Handle to = create_output({destination, destination}, platform::length(from), cannot_open);
   if (to == platform::no_file) {
     platform::close(from);
     return status::failed;

@@ -12,8 +12,14 @@ struct CopyJob {
 // standard error.
 int copy_file(const CopyJob& job);
 
-// Reads the directory's listing once, then runs the jobs in order and
-// stops at the first that fails; later jobs are not run and what was
-// written stays. status::ok when all succeeded and every report reached
-// standard output, else status::failed.
+// The program's run. A command line that asks for the usage or the version
+// has it printed and touches no file. Otherwise reads the directory's
+// listing once, then runs the jobs in order and stops at the first that
+// fails; later jobs are not run and what was written stays. status::ok
+// when all succeeded and every report reached standard output, else
+// status::failed.
 int run_all();
+
+// The entry point of every build, called by each platform's start-up:
+// the hosted main, the DOS start-up and the page. It never returns.
+extern "C" [[noreturn]] void hiresgen_main();

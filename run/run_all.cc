@@ -1,7 +1,9 @@
 #include "common/status.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "run/jobs.h"
 #include "run/run.h"
+#include "run/version.h"
 
 namespace {
 
@@ -31,10 +33,34 @@ int run_jobs() {
   return status::ok;
 }
 
+// What the command line asks for in place of a run: the first of its words
+// that is one of these, kept in one table, which costs the DOS program less
+// code than a comparison each. Any other word is ignored.
+enum class Asked { run, usage, version };
+constexpr const char* const answered_words[] = {"--help", "-h", "/?", "--version", "-V"};
+constexpr u16 usage_word_count = 3;  // the first three; the rest ask for the version
+
+Asked asked() {
+  for (u16 i = 0; const char* const word = platform::argument(i); ++i)
+    for (u16 k = 0; k < sizeof answered_words / sizeof *answered_words; ++k)
+      if (same_text(word, answered_words[k])) return k < usage_word_count ? Asked::usage : Asked::version;
+  return Asked::run;
+}
+
 }  // namespace
 
 int run_all() {
-  const int result = run_jobs();
+  const Asked what = asked();
+  int result = status::ok;
+  if (what == Asked::usage) {
+    console::out(
+        "Usage: hiresgen, in the directory of EGAHIRES.DRV and setup.exe\n"
+        "--help, -h, /?: this; --version, -V: the version; others are ignored\n");
+  } else if (what == Asked::version) {
+    console::out("hiresgen %s\n", hiresgen_version);
+  } else {
+    result = run_jobs();
+  }
   // The files matter more than the report, so a lost report does not stop
   // the jobs; it is owned up to once they are done.
   if (console::output_lost()) {
@@ -42,4 +68,9 @@ int run_all() {
     return status::failed;
   }
   return result;
+}
+
+extern "C" void hiresgen_main() {
+  platform::start();
+  platform::exit(run_all());
 }

@@ -18,21 +18,13 @@
 #include <vector>
 #include <string>
 
+#include "tests/dos/floppy.h"
 #include "tests/fixtures.h"
 #include "tests/missing_tool.h"
 
 namespace {
 
 using namespace fixtures;
-
-bool have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Every entry of a directory under its DOS name, with its bytes; a second
 // entry under the same DOS name is kept apart, so that it shows. A FIFO is
@@ -104,7 +96,16 @@ struct Case {
   const char* what;
   std::function<void(Scratch&)> arrange;
   bool from_kit = false;  // the program is the DOS kit floppy's, run as a user would
+  const char* tail = "";  // typed after the program's name; the POSIX program gets its words
 };
+
+// The words of a command tail, split at spaces as DOS hands them over.
+std::vector<std::string> words_of(const std::string& tail) {
+  std::vector<std::string> words;
+  std::istringstream in(tail);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
@@ -121,8 +122,9 @@ TEST_P(DosAgreesTest, SameFilesOutputAndStatus) {
   Scratch posix, dos;
   GetParam().arrange(posix);
   GetParam().arrange(dos);
-  const Result expected = posix.run();
+  const Result expected = posix.run(words_of(GetParam().tail));
   run.mount += dos.path().string();
+  run.program += GetParam().tail;
   const Result got = run_dos(run);
   EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);
@@ -169,7 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
              [](Scratch& d) {
                d.all_inputs();
                d.directory("VESA800.DRV");
-             }}),
+             }},
+        // The usage and the version, which touch no file, and words the
+        // program ignores; each compared with the POSIX program's.
+        Case{"usage_asked", sample, false, " /?"},
+        Case{"usage_asked_with_the_switch_against_the_name", sample, false, "/?"},
+        Case{"version_asked_after_an_ignored_word", sample, false, "   x   -V"},
+        Case{"usage_asked_from_the_kit_floppy", sample, true, " --help"},
+        Case{"other_words_ignored", sample, false, " /x --helpme -v"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Host links under the program's names, which DOSBox passes through to DOS:
@@ -363,99 +372,32 @@ INSTANTIATE_TEST_SUITE_P(
                  Unwritable::file, "VGAHIRES.DRV"}),
     [](const auto& info) { return std::string(info.param.what); });
 
-// A FAT floppy image beside a scratch directory's files, made, filled and
-// read back with mtools, and run as DOSBox's drive A:.
-struct Floppy {
-  std::string image;
-
-  static bool tools() { return have("mcopy") && have("mdir") && have("mattrib") && fs::exists(MKFS_FAT); }
-  Floppy(const fs::path& dir, int kib) : image((dir / "floppy.img").string()) {
-    EXPECT_EQ(std::system((std::string(MKFS_FAT) + " -C " + image + " " + std::to_string(kib) + " >/dev/null").c_str()),
-              0);
-  }
-  bool tool(const std::string& command) const {
-    return std::system(("MTOOLS_SKIP_CHECK=1 " + command).c_str()) == 0;
-  }
-  // Copies a file in, to the root or to a path such as ::SUB/NAME.
-  void put(const fs::path& file, const std::string& to = "::") const {
-    EXPECT_TRUE(tool("mcopy -i " + image + " " + file.string() + " " + to));
-  }
-  // The bytes the image holds under a name, or nullopt.
-  std::optional<std::string> get(const std::string& name) const {
-    const fs::path out = fs::path(image).parent_path() / "got.bin";
-    fs::remove(out);
-    if (!tool("mcopy -n -i " + image + " ::" + name + " " + out.string() + " 2>/dev/null")) return std::nullopt;
-    return read_file(out);
-  }
-  // The names in the image's root or in one of its folders ("SUB"),
-  // upper-cased as DOS spells them.
-  std::set<std::string> names(const std::string& folder = "") const {
-    const fs::path out = fs::path(image).parent_path() / "mdir.txt";
-    const std::string at = "::/" + (folder.empty() ? "" : folder + "/");
-    EXPECT_TRUE(tool("mdir -b -i " + image + " " + at + " >" + out.string()));
-    std::set<std::string> names;
-    std::istringstream lines(read_file(out));
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind(at, 0) == 0) names.insert(upper(line.substr(at.size())));
-    return names;
-  }
-  long free_bytes() const {
-    const fs::path out = fs::path(image).parent_path() / "mdir.txt";
-    EXPECT_TRUE(tool("mdir -i " + image + " :: >" + out.string()));
-    const std::string text = read_file(out);
-    std::string digits;
-    const std::size_t at = text.find("bytes free");
-    if (at == std::string::npos) return -1;
-    for (std::size_t i = text.rfind('\n', at) + 1; i < at; ++i)
-      if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
-    return std::stol(digits);
-  }
-  // Whether fsck.fat, of the same package as mkfs.fat, finds the file
-  // system whole; what it finds otherwise is in the test's log.
-  bool sound() const {
-    const fs::path fsck = fs::path(MKFS_FAT).parent_path() / "fsck.fat";
-    return std::system((fsck.string() + " -n " + image).c_str()) == 0;
-  }
-  // Takes all but room bytes of the free space with FILL.BIN.
-  void fill(long room) const {
-    const fs::path fill = fs::path(image).parent_path() / "FILL.BIN";
-    std::ofstream(fill, std::ios::binary) << std::string(static_cast<std::size_t>(free_bytes() - room), 'F');
-    put(fill);
-  }
-  Result run() const { return run_dos({"imgmount a " + image + " -t floppy", "A"}); }
-};
+// hiresgen.com in DOSBox on a floppy image as drive A:, from its root.
+Result run_on(const Floppy& floppy) { return run_dos({"imgmount a " + floppy.image() + " -t floppy", "A"}); }
 
 const auto& input_names = run_inputs::all;
 
-// A floppy image with too little room for the VGA driver: it is not made,
-// where a write would come up short, and the run stops there.
-TEST_F(DosTest, TooLittleRoomForAnOutputMakesNothing) {
+// The cases that every emulator runs on a floppy, in DOSBox's own FAT code.
+class DosFloppyTest : public DosTest, public ::testing::WithParamInterface<FloppyCase> {};
+
+TEST_P(DosFloppyTest, AgreesWithPosix) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
-  const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
-  constexpr long room = 16 * 1024;
-
-  Scratch posix;  // the same run on POSIX, with no more room than that for any file
-  posix.all_inputs();
-  posix.input("EGAHIRES.DRV", big);
-  Launch limited;
-  limited.file_size_limit = room;
-  const Result expected = posix.run(limited);
+  const FloppyCase& c = GetParam();
+  Scratch posix;
+  Launch how;
+  c.posix(posix, how);
+  const Result expected = posix.run(how);
   ASSERT_EQ(expected.status, 1);
-
-  Scratch work;
-  work.all_inputs();
-  work.input("EGAHIRES.DRV", big);
-  const Floppy floppy(work.path(), 360);
-  for (const char* name : input_names) floppy.put(work.path() / name);
-  floppy.fill(room);
-
-  const Result got = floppy.run();
-  EXPECT_EQ(got.status, 1);
+  const Floppy floppy(c.kib);
+  c.image(floppy, posix);
+  const Result got = run_on(floppy);
+  EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);
-  EXPECT_FALSE(floppy.get("VGAHIRES.DRV")) << "an output was begun with too little room for it";
-  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
-  EXPECT_FALSE(floppy.get("VESA800.DRV")) << "the run went on after the failure";
+  c.after(floppy, posix);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, DosFloppyTest, ::testing::ValuesIn(floppy_cases),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // Room on a FAT image for five of the seven outputs and one cluster more:
 // the sixth finds too few and is not made, where a file with none would
@@ -469,14 +411,14 @@ TEST_F(DosTest, DiskWithRoomForSomeOutputsKeepsItsInputs) {
 
   Scratch work;
   work.all_inputs();
-  const Floppy floppy(work.path(), 1440);
-  for (const char* name : input_names) floppy.put(work.path() / name);
+  const Floppy floppy(1440);
+  inputs_onto(floppy, work);
   floppy.fill(6 * 512);  // clusters of one sector: five outputs' and one for the directory
 
-  const Result got = floppy.run();
+  const Result got = run_on(floppy);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, complete.out);
-  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
+  inputs_kept(floppy, work);
   for (const char* name : {"VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe", "vgahires.grb", "vgahires.lgo"})
     EXPECT_EQ(floppy.get(name), whole.file(name)) << name;
   std::set<std::string> wanted = {"FILL.BIN", "VGAHIRES.DRV", "VESA800.DRV", "VGASETUP.EXE", "VGAHIRES.GRB",
@@ -502,16 +444,15 @@ TEST_F(DosTest, AFolderThatMustGrowLeavesTheLastOutputUnmade) {
 
   Scratch work;
   work.all_inputs();
-  const Floppy floppy(work.path(), 1440);
-  ASSERT_TRUE(floppy.tool("mmd -i " + floppy.image + " ::SUB"));
-  for (const char* name : input_names) floppy.put(work.path() / name, "::SUB/" + upper(name));
+  const Floppy floppy(1440);
+  ASSERT_TRUE(floppy.mtools("mmd -i " + floppy.image() + " ::SUB"));
+  for (const char* name : input_names) floppy.put("SUB/" + upper(name), work.file(name));
   // The folder's one cluster holds 16 entries: ".", "..", the four inputs,
   // four more, and the first six outputs.
-  work.put("EMPTY", "");
-  for (const char* name : {"A", "B", "C", "D"}) floppy.put(work.path() / "EMPTY", std::string("::SUB/") + name);
+  for (const char* name : {"A", "B", "C", "D"}) floppy.put(std::string("SUB/") + name, "");
   floppy.fill(clusters * 512);
 
-  const Result got = run_dos({"imgmount a " + floppy.image + " -t floppy", "A", {"CD \\SUB"}});
+  const Result got = run_dos({"imgmount a " + floppy.image() + " -t floppy", "A", {"CD \\SUB"}});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, complete.out);
   EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
@@ -536,13 +477,11 @@ TEST_F(DosTest, AReportOnAFullFloppyIsLostNotLaidOverItsDirectory) {
   const Result complete = posix.run();
   ASSERT_EQ(complete.status, 0);
 
-  Scratch work;
-  work.put("NOTES.TXT", "notes of the user's own");
-  const Floppy floppy(work.path(), 360);
-  floppy.put(work.path() / "NOTES.TXT");
+  const Floppy floppy(360);
+  floppy.put("NOTES.TXT", "notes of the user's own");
   floppy.fill(0);
 
-  DosRun run{"mount c " + dos.path().string(), "C", {"imgmount a " + floppy.image + " -t floppy"}};
+  DosRun run{"mount c " + dos.path().string(), "C", {"imgmount a " + floppy.image() + " -t floppy"}};
   run.report = "A:\\REPORT.TXT";
   const Result got = run_dos(run);
   EXPECT_EQ(got.status, 1);
@@ -551,37 +490,6 @@ TEST_F(DosTest, AReportOnAFullFloppyIsLostNotLaidOverItsDirectory) {
   EXPECT_EQ(floppy.get("REPORT.TXT"), "");
   EXPECT_EQ(floppy.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
   EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path())) << "every file is made all the same";
-}
-
-// A read-only file under an output's name on a FAT image, which DOSBox's
-// delete would remove: refused, and left as it was, as DOS leaves it.
-TEST_F(DosTest, ReadOnlyFileUnderAnOutputNameIsLeft) {
-  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
-  Scratch posix;  // POSIX with nothing to be made under the name
-  posix.all_inputs();
-  blocked("VESA800.DRV")(posix);
-  const Result expected = posix.run();
-  ASSERT_EQ(expected.status, 1);
-
-  Scratch work;
-  work.all_inputs();
-  work.put("VESA800.DRV", "an old VESA driver");
-  const Floppy floppy(work.path(), 1440);
-  for (const char* name : input_names) floppy.put(work.path() / name);
-  floppy.put(work.path() / "VESA800.DRV");
-  ASSERT_TRUE(floppy.tool("mattrib -i " + floppy.image + " +r ::VESA800.DRV"));
-
-  const Result got = floppy.run();
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.out, expected.out);
-  EXPECT_EQ(floppy.get("VESA800.DRV"), "an old VESA driver");
-  EXPECT_TRUE(floppy.tool("mattrib -i " + floppy.image + " ::VESA800.DRV | grep -q 'R *::/'"))
-      << "the file lost its read-only attribute";
-  EXPECT_EQ(floppy.get("VGAHIRES.DRV"), posix.file("VGAHIRES.DRV"));
-  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
-  std::set<std::string> wanted = {"VGAHIRES.DRV", "VESA800.DRV"};
-  for (const char* name : input_names) wanted.insert(upper(name));
-  EXPECT_EQ(floppy.names(), wanted);
 }
 
 // The host directory on a full disk, with files smaller than DOSBox's

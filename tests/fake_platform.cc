@@ -22,6 +22,7 @@ int most_open = 0;
 std::vector<std::string> removed, created;
 bool listing_fails = false;
 const char* stream_into[3] = {};
+std::vector<std::string> arguments;
 
 namespace {
 
@@ -62,6 +63,7 @@ void reset() {
   created.clear();
   listing_fails = false;
   for (const char*& into : stream_into) into = nullptr;
+  arguments.clear();
   reaches.clear();
   aside.clear();
   console::reset();
@@ -197,6 +199,10 @@ bool write_console(Stream stream, const char* bytes, u16 count) {
   if (stream == Stream::out && fake::out_fails) return false;
   (stream == Stream::out ? fake::out : fake::err).append(bytes, count);
   return true;
+}
+
+const char* argument(u16 index) {
+  return index < fake::arguments.size() ? fake::arguments[index].c_str() : nullptr;
 }
 
 void exit(int) { std::abort(); }  // the conversion itself never exits

@@ -32,6 +32,7 @@ extern bool listing_fails;    // list_directory cannot see the whole directory
 extern const char* stream_into[3];  // what list_directory says the streams write into:
                                     // standard output into an input, standard error
                                     // into an input, standard output into an output
+extern std::vector<std::string> arguments;  // the command line's words after the program's name
 
 // Empties the file system and the console, and forgets a lost output.
 void reset();

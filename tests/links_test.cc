@@ -260,11 +260,18 @@ struct Reached {
 // A process that sleeps in dir for as long as the test runs, so that a
 // link can lead through its /proc entries; killed at the test's exit.
 pid_t resident(const fs::path& dir) {
+  int ready[2];
+  if (pipe(ready) != 0) std::abort();
   const pid_t pid = fork();
   if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(1);
+    if (chdir(dir.c_str()) != 0 || write(ready[1], "", 1) != 1) _exit(1);
     for (;;) pause();
   }
+  // Once it has said so, it is in dir.
+  char byte;
+  if (read(ready[0], &byte, 1) != 1) std::abort();
+  close(ready[0]);
+  close(ready[1]);
   static std::vector<pid_t> residents;
   if (residents.empty())
     std::atexit([] {

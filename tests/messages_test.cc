@@ -1,9 +1,10 @@
 // Every message the programs can print, read from their sources, is listed
 // in the README, the man page and the DOS manual. A message and a document's
 // example of it compare by shape: a file name, a patch label, an offset and a
-// placeholder ("%s", "%04x", or the man page's italic word) each count as
-// one mark, so "Could not read %s." matches "Could not read EGAHIRES.DRV."
-// and the man page's ".BI "Could not read " name .".
+// placeholder ("%s", "%04x", the man page's italic word, or the version as
+// the README and the DOS manual write it) each count as one mark, so
+// "Could not read %s." matches "Could not read EGAHIRES.DRV." and the man
+// page's ".BI "Could not read " name .".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -185,7 +186,8 @@ std::vector<std::string> labels() {
   return sorted;
 }
 
-// One mark for each label, placeholder, DOS file name (an extension that is
+// One mark for each label, placeholder (the README's VERSION and the DOS
+// manual's @PROJECT_VERSION@ included), DOS file name (an extension that is
 // a placeholder included) and four-digit hex offset. Code and documents go
 // through the same steps, so a word that happens to look like one is
 // marked on both sides alike.
@@ -195,7 +197,7 @@ std::string shape(std::string text) {
   for (const std::string& label : patch_labels)
     for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
       text.replace(at, label.size(), mark);
-  static const std::regex placeholder("%s|%04x");
+  static const std::regex placeholder("%s|%04x|\\bVERSION\\b|@PROJECT_VERSION@");
   static const std::regex file_name("\\b[A-Za-z0-9_]{1,8}\\.(?:[A-Za-z0-9]{3}\\b|\x01)");
   static const std::regex offset("\\b[0-9a-f]{4}\\b");
   text = std::regex_replace(text, placeholder, mark);

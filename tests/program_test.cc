@@ -43,13 +43,52 @@ TEST(ProgramTest, AllInputsMakeEveryFile) {
   EXPECT_EQ(patching, vga_driver_set.count + vesa_driver_set.count + setup_set.count);
 }
 
+// Words that only look like the usage's or the version's are ignored.
 TEST(ProgramTest, ArgumentsAreIgnored) {
   Scratch d;
   d.all_inputs();
-  const Result r = d.run({"--help", "-x", "nonexistent"});
+  const Result r = d.run({"-x", "nonexistent", "--helpme", "-H", "-v", "/", "--", ""});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, full_out);
   EXPECT_EQ(d.file("VESA800.DRV"), driver.vesa);
+}
+
+// --help, -h and /? print the usage, --version and -V the changelog's
+// version, wherever they stand among ignored words; the first of them
+// decides. In a directory that holds every input, nothing is made.
+TEST(ProgramTest, UsageAndVersionTouchNoFile) {
+  const std::string version = "hiresgen " HIRESGEN_VERSION "\r\n";
+  Scratch first;
+  first.all_inputs();
+  const std::string usage = first.run({"--help"}).out;
+  EXPECT_EQ(usage.rfind("Usage: hiresgen", 0), 0u) << usage;
+  struct Row {
+    std::vector<std::string> args;
+    const std::string& out;
+  };
+  const Row rows[] = {
+      {{"-h"}, usage},
+      {{"/?"}, usage},
+      {{"x", "--help", "-V"}, usage},
+      {{"--version"}, version},
+      {{"-V"}, version},
+      {{"-x", "-V", "/?"}, version},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    const Result r = d.run(row.args);
+    EXPECT_EQ(r.status, 0) << row.args[0];
+    EXPECT_EQ(r.out, row.out) << row.args[0];
+    EXPECT_EQ(r.err, "") << row.args[0];
+    EXPECT_EQ(d.listing(), input_names) << row.args[0];
+  }
+  // A usage that cannot be written fails as a lost report does.
+  Scratch d;
+  const Result lost = d.run({"--help"}, Stdout::dev_full);
+  EXPECT_EQ(lost.status, 1);
+  EXPECT_EQ(lost.err, "Could not write to standard output.\r\n");
+  EXPECT_EQ(d.listing(), std::set<std::string>());
 }
 
 // With no .DRV, or a directory under its name, the .EXE is the driver.

@@ -161,7 +161,7 @@ function hiresgenHost() {
     let status = null;
     let crash = null;
     try {
-      instance.exports.main(0, 0);
+      instance.exports.hiresgen_main();
       crash = 'the program returned without an exit status';
     } catch (e) {
       if (e instanceof Exit) status = e.status;

@@ -20,7 +20,7 @@ SECTIONS
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 
-/* Nothing runs before main, so no global may need a constructor. */
+/* Nothing runs before hiresgen_main, so no global may need a constructor. */
 ASSERT(SIZEOF(.init_array) == 0, "a global needs a constructor; the start-up runs none")
 /* Code, data and image must leave the stack at least 8 KiB below FFFEh. */
 ASSERT(__bss_end <= 0xDFFE, "the program leaves too little stack in its 64 KiB segment")

@@ -14,7 +14,9 @@ set(HIRESGEN_DOS_FLAGS -m16 -march=i386 -fno-pie -fno-pic -fno-stack-protector
     -ffunction-sections -fdata-sections -mregparm=3 -fomit-frame-pointer
     $<$<CXX_COMPILER_ID:GNU>:-Os -mpreferred-stack-boundary=2 -malign-data=abi -fno-shrink-wrap>
     $<$<CXX_COMPILER_ID:Clang>:-Oz -mstack-alignment=4>)
-set(HIRESGEN_COM_LIMIT 5120)
+# Moving an old output aside and proving every input before it goes costs
+# about a kilobyte beside the rest.
+set(HIRESGEN_COM_LIMIT 6144)
 set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
 

@@ -1,5 +1,7 @@
 #include "platform/web/directory.h"
 
+#include "common/text.h"
+
 // The first free byte past the module's data and stack, where wasm-ld puts
 // the heap the module never uses: the page lays the listing there.
 extern "C" unsigned char __heap_base;
@@ -12,12 +14,6 @@ constexpr unsigned made_capacity = 16;
 Entry made[made_capacity];
 char made_names[made_capacity][name_capacity];
 unsigned made_count = 0;
-
-unsigned length_of(const char* s) {
-  unsigned n = 0;
-  while (s[n] != '\0') ++n;
-  return n;
-}
 
 unsigned char folded(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 

@@ -1,6 +1,7 @@
 // The platform in a web page: the page holds the files and shows the
 // console; the module reaches both through the host's functions, over the
 // directory the page laid down before the run.
+#include "common/text.h"
 #include "platform/platform.h"
 #include "platform/web/directory.h"
 #include "platform/web/host.h"
@@ -27,12 +28,6 @@ Handle take_slot(int file, bool output) {
     return h;
   }
   return no_file;
-}
-
-unsigned length_of(const char* s) {
-  unsigned n = 0;
-  while (s[n] != '\0') ++n;
-  return n;
 }
 
 }  // namespace
@@ -96,6 +91,9 @@ void abandon(Handle h) { close(h); }
 bool write_console(Stream stream, const char* bytes, u16 count) {
   return count == 0 || web::host_console(stream == Stream::out ? 0 : 1, bytes, count) != 0;
 }
+
+// A page passes no command line.
+const char* argument(u16) { return nullptr; }
 
 void exit(int status) { web::host_exit(status); }
 

@@ -9,21 +9,23 @@ else()
 endif()
 find_program(HIRESGEN_WASM_LD NAMES wasm-ld wasm-ld-14 DOC "wasm-ld, from lld, for the web page")
 
-# The probe compiles and links a module as the real one is made.
-set(wasm_flags --target=wasm32 -mbulk-memory -Oz -flto -fno-exceptions -fno-rtti -ffreestanding
-    -nostdinc -nostdinc++ -std=c++17 -Wall -Wextra "-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+# The probe compiles and links a module as the real one is made: with the
+# freestanding flags, the warnings, the prefix map and the C++ standard of
+# every other target.
+set(wasm_flags --target=wasm32 -mbulk-memory -Oz -flto ${HIRESGEN_FREESTANDING} -std=c++${CMAKE_CXX_STANDARD}
+    ${HIRESGEN_WARNINGS} ${HIRESGEN_PREFIX_MAP})
 if(CMAKE_COMPILE_WARNING_AS_ERROR)
   list(APPEND wasm_flags -Werror)
 endif()
 # wasm-ld puts no stack guard: a stack first in memory, below the data,
 # traps when it overflows instead of running over the data.
-set(wasm_link_flags --no-entry --strip-all --stack-first -z stack-size=65536 --export=main)
+set(wasm_link_flags --no-entry --strip-all --stack-first -z stack-size=65536 --export=hiresgen_main)
 set(HIRESGEN_CAN_TARGET_WASM OFF)
 set(wasm_failed "${HIRESGEN_WASM_CXX} cannot compile wasm32 code")
 if(HIRESGEN_WASM_CXX AND HIRESGEN_WASM_LD)
   set(probe ${PROJECT_BINARY_DIR}/web-probe)
   file(MAKE_DIRECTORY ${probe})
-  file(WRITE ${probe}/probe.cc "extern \"C\" int main() { return 0; }\n")
+  file(WRITE ${probe}/probe.cc "extern \"C\" void hiresgen_main() {}\n")
   execute_process(COMMAND ${HIRESGEN_WASM_CXX} ${wasm_flags} -c probe.cc -o probe.o
                   WORKING_DIRECTORY ${probe} RESULT_VARIABLE compiled OUTPUT_QUIET ERROR_QUIET)
   if(compiled EQUAL 0)

@@ -23,8 +23,9 @@ for prefix in /opt/x /usr; do
   manual=$(find "$root" -name HIRESGEN.TXT)
   dir=${manual:+$(dirname "${manual#"$root"}")}
   dir=${dir:-$prefix/share/hiresgen}
-  # Every absolute path in the page, less a file name of the kit's.
-  named=$(gzip -dc "$page" | sed 's/\\%//g' | grep -oE '(^| )/[^ ]+' | sed 's/^ //; s#/HIRESGEN\.COM$##; s#/HIRESGEN\.TXT$##' | sort -u)
+  # Every absolute path in the page, less a file name of the kit's; the
+  # DOS switch /? names no file.
+  named=$(gzip -dc "$page" | sed 's/\\%//g' | grep -oE '(^| )/[[:alnum:]_.][^ ]*' | sed 's/^ //; s#/HIRESGEN\.COM$##; s#/HIRESGEN\.TXT$##' | sort -u)
   [ -n "$named" ] || fail "the page installed under $prefix names no directory"
   [ "$named" = "$dir" ] || fail "the page installed under $prefix names $(echo $named), not $dir"
   # The manifest names the files without DESTDIR.

@@ -2,10 +2,11 @@
 # The Debian package: cpack makes it from the build tree, it holds what it
 # should, its README links only to what it ships, lintian finds no error or
 # warning, and the program taken out of it makes of the sample what the
-# built program makes. Its scratch files, and every tool's, go when it
-# ends.
+# built program makes; every file in it is dated EPOCH, the release's
+# time, as the release's package is. Its scratch files, and every tool's, go
+# when it ends.
 #
-#   package_test.sh BUILD_DIR VERSION
+#   package_test.sh BUILD_DIR VERSION EPOCH
 set -eu
 . "$(dirname "$0")/../need.sh"
 . "$(dirname "$0")/shipped_readme.sh"
@@ -15,6 +16,7 @@ set -eu
 export LC_ALL=C.UTF-8
 build=$(cd "$1" && pwd)
 version=$2
+epoch=$3
 scratch=$(mktemp -d "$build/package-test.XXXXXX")
 # lintian leaves a directory of its own in TMPDIR, and cannot work in one
 # whose path is not ASCII, as a build tree's may be: it gets a private
@@ -33,6 +35,10 @@ cat "$scratch/listing"
 # The files every package holds, one a line.
 package_files=$(cd "$(dirname "$0")" && pwd)/package_files.txt
 diff "$package_files" "$scratch/listing" || fail "the package does not hold what it should"
+# Every member's time, in UTC, whole seconds; none may be another's.
+dated=$(TZ=UTC0 dpkg-deb --fsys-tarfile "$deb" | TZ=UTC0 tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
+[ "$dated" = "$(TZ=UTC0 date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" ] ||
+  fail "the package's files are dated $dated, not the release's time"
 dpkg-deb -f "$deb" Depends | grep -q '^libc6 (>= ' || fail "the package does not depend on the C library"
 
 dpkg-deb -x "$deb" "$scratch/root"

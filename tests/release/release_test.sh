@@ -101,7 +101,7 @@ program=$tree/bin/hiresgen
 shipped_readme "$tree/share/doc/hiresgen/README.md" "$v" || fail "the tarball's README is not the users'"
 # Its man page names its files under PREFIX, the tree's top, and each is there.
 page=$(gzip -dc "$tree/share/man/man1/hiresgen.1.gz" | sed 's/\\%//g')
-named=$(printf '%s\n' "$page" | grep -oE '(^| )/[^ ]+' || true)
+named=$(printf '%s\n' "$page" | grep -oE '(^| )/[[:alnum:]_.][^ ]*' || true)  # /?, a DOS switch, is no path
 [ -z "$named" ] || fail "the tarball's man page names absolute paths: $named"
 for path in $(printf '%s\n' "$page" | grep -oE 'PREFIX/[^ ]+' | sort -u); do
   [ -e "$tree/${path#PREFIX/}" ] || fail "the tarball's man page names $path, which the tree lacks"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dos/floppy.h"
 #include "tests/fixtures.h"
 #include "tests/missing_tool.h"
 
@@ -50,11 +51,6 @@ Result run_dos(const Scratch& dir, const Machine& m) {
   if (fs::exists(log)) std::cout << "The runner started a run again:\n" << read_file(log);
   fs::remove(log);
   return r;
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 // Every file of a directory under its DOS name, with its bytes.
@@ -164,120 +160,28 @@ INSTANTIATE_TEST_SUITE_P(
                               needs_64k}),
     [](const auto& info) { return std::string(info.param.what); });
 
-bool have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
-}
+// The cases that every emulator runs on a floppy, through DOSBox-X's own FAT
+// code, its standard error compared too.
+class EmulatorFloppyTest : public ::testing::TestWithParam<FloppyCase> {};
 
-// A FAT floppy image, made, filled and read back with mtools, alone in a
-// directory of its own, which DOSBox-X runs on as drive A:.
-class Floppy {
- public:
-  static bool tools() { return have("mcopy") && have("mdir") && have("mattrib") && fs::exists(MKFS_FAT); }
-  explicit Floppy(int kib) : image_((disk_.path() / "floppy.img").string()) {
-    EXPECT_TRUE(sh(std::string(MKFS_FAT) + " -C " + image_ + " " + std::to_string(kib) + " >/dev/null"));
-  }
-  bool mtools(const std::string& command) const { return sh("MTOOLS_SKIP_CHECK=1 " + command); }
-  void put(const std::string& name, const std::string& bytes) const {
-    const fs::path file = scratch_.path() / name;
-    std::ofstream(file, std::ios::binary) << bytes;
-    EXPECT_TRUE(mtools("mcopy -i " + image_ + " " + file.string() + " ::"));
-  }
-  std::optional<std::string> get(const std::string& name) const {
-    const fs::path out = scratch_.path() / "got.bin";
-    fs::remove(out);
-    if (!mtools("mcopy -n -i " + image_ + " ::" + name + " " + out.string() + " 2>/dev/null")) return std::nullopt;
-    return read_file(out);
-  }
-  // The image's names as DOS spells them.
-  std::set<std::string> names() const {
-    std::set<std::string> names;
-    std::istringstream lines(mdir("-b"));
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("::/", 0) == 0) names.insert(upper(line.substr(3)));
-    return names;
-  }
-  // Takes all but room bytes of the free space with FILL.BIN.
-  void fill(long room) const {
-    const std::string text = mdir("");
-    const std::size_t at = text.find("bytes free");
-    std::string digits;
-    for (std::size_t i = text.rfind('\n', at) + 1; at != std::string::npos && i < at; ++i)
-      if (std::isdigit(static_cast<unsigned char>(text[i]))) digits += text[i];
-    ASSERT_FALSE(digits.empty()) << text;
-    put("FILL.BIN", std::string(static_cast<std::size_t>(std::stol(digits) - room), 'F'));
-  }
-  Result run() const { return run_dos(disk_, {Emulator::dosbox_x, "", "", "", "floppy.img"}); }
-  const std::string& image() const { return image_; }
-
- private:
-  static bool sh(const std::string& command) { return std::system(command.c_str()) == 0; }
-  std::string mdir(const std::string& flags) const {
-    const fs::path out = scratch_.path() / "mdir.txt";
-    EXPECT_TRUE(mtools("mdir " + flags + " -i " + image_ + " :: >" + out.string()));
-    return read_file(out);
-  }
-  Scratch disk_, scratch_;
-  std::string image_;
-};
-
-void inputs_onto(const Floppy& floppy, const Scratch& from) {
-  for (const char* name : run_inputs::all) floppy.put(name, from.file(name));
-}
-
-// DOSBox-X's FAT code with too little room for the VGA driver: the program
-// makes nothing and stops with the message that the POSIX program gives at
-// a file size limit of the same room, and the inputs keep their bytes.
-TEST(EmulatorDiskTest, TooLittleRoomForAnOutputMakesNothing) {
+TEST_P(EmulatorFloppyTest, AgreesWithPosix) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
-  const std::string big = driver.ega + std::string(39000 - driver.ega.size(), '\x90');
-  constexpr long room = 16 * 1024;
+  const FloppyCase& c = GetParam();
   Scratch posix;
-  posix.all_inputs();
-  posix.input("EGAHIRES.DRV", big);
-  Launch limited;
-  limited.file_size_limit = room;
-  const Result expected = posix.run(limited);
+  Launch how;
+  c.posix(posix, how);
+  const Result expected = posix.run(how);
   ASSERT_EQ(expected.status, 1);
-
-  const Floppy floppy(360);
-  inputs_onto(floppy, posix);
-  floppy.fill(room);
-  const Result got = floppy.run();
-  EXPECT_EQ(got.status, 1);
+  const Floppy floppy(c.kib);
+  c.image(floppy, posix);
+  const Result got = run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img"});
+  EXPECT_EQ(got.status, expected.status);
   EXPECT_EQ(got.out, expected.out);
   EXPECT_EQ(got.err, expected.err);
-  EXPECT_FALSE(floppy.get("VGAHIRES.DRV")) << "a driver was made without room for it";
-  for (const char* name : run_inputs::all) EXPECT_EQ(floppy.get(name), posix.file(name)) << name;
-  EXPECT_FALSE(floppy.get("VESA800.DRV")) << "the run went on after the failed write";
+  c.after(floppy, posix);
 }
 
-// A read-only file under an output's name on DOSBox-X's FAT drive: refused
-// and left as it was, attribute and all, as where POSIX may not make it.
-TEST(EmulatorDiskTest, ReadOnlyFileUnderAnOutputNameIsLeft) {
-  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
-  Scratch posix;  // nothing may be made under the name: a directory that holds a file stands there
-  posix.all_inputs();
-  posix.directory("VESA800.DRV");
-  posix.put("VESA800.DRV/KEEP", "");
-  const Result expected = posix.run();
-  ASSERT_EQ(expected.status, 1);
-
-  const Floppy floppy(1440);
-  inputs_onto(floppy, posix);
-  floppy.put("VESA800.DRV", "an old VESA driver");
-  ASSERT_TRUE(floppy.mtools("mattrib -i " + floppy.image() + " +r ::VESA800.DRV"));
-  const Result got = floppy.run();
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.out, expected.out);
-  EXPECT_EQ(got.err, expected.err);
-  EXPECT_EQ(floppy.get("VESA800.DRV"), "an old VESA driver");
-  EXPECT_TRUE(floppy.mtools("mattrib -i " + floppy.image() + " ::VESA800.DRV | grep -q 'R *::/'"))
-      << "the file lost its read-only attribute";
-  EXPECT_EQ(floppy.get("VGAHIRES.DRV"), posix.file("VGAHIRES.DRV"));
-  for (const char* name : run_inputs::all) EXPECT_EQ(floppy.get(name), posix.file(name)) << name;
-  std::set<std::string> wanted = {"VGAHIRES.DRV", "VESA800.DRV"};
-  for (const char* name : run_inputs::all) wanted.insert(upper(name));
-  EXPECT_EQ(floppy.names(), wanted);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, EmulatorFloppyTest, ::testing::ValuesIn(floppy_cases),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
