@@ -536,6 +536,18 @@ TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
     expect_complete(d, kind);
     expect_own_file(d, "vgasetup.exe", kind);
   }
+
+  // Moved aside like the rest, the newcomer still leaves the new file to be
+  // proven: an input that led nowhere at the look would now lead to it.
+  Scratch d;
+  d.all_inputs();
+  d.link("egahires.lgo", "vgasetup.exe");
+  const Result r = run(d, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "VGASETUP.EXE is the same file as egahires.lgo.\r\n");
+  EXPECT_EQ(r.out, full_out);
+  EXPECT_TRUE(fs::is_symlink(d.path() / "vgasetup.exe")) << "the newcomer is put back";
+  expect_nothing_aside(d, "a newcomer");
 }
 
 // A spelling that cannot be moved aside, or looked at, refuses the output,
