@@ -2,13 +2,451 @@
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
+namespace {
+// The most inputs the look notes.
+constexpr u8 most_inputs = 8;
+
+// A file as the proof knows it: its length and the date and time of its
+// last write (4202h and 5700h), as four words.
+using Stamp = u16[4];
+}  // namespace
+
+// The file protocol's steps, in 16-bit code below, which the compiler would
+// give a size prefix on nearly every instruction. Each takes its arguments
+// in EAX and EDX and keeps EBX, ESI, EDI and EBP, as the compiler's calls do.
+extern "C" {
+// The handle of the file under name opened for reading, or FFFFh when none
+// opens there or a device does.
+u16 hiresgen_open_file(const char* name);
+// The stamp of the file under name; false when none opens there.
+bool hiresgen_stamp_of(const char* name, Stamp& stamp);
+// The stamp of an open file; its place is left at its end.
+void hiresgen_measure(u16 handle, Stamp& stamp);
+// Copies a name of up to 12 characters in capitals, as the directory
+// spells it.
+void hiresgen_capitals(char (&to)[13], const char* name);
+// The handle of an input opened for reading, at its start, its length in
+// hiresgen_input_length; -1 when it does not open to a file, or did not
+// at the look: a name that reached no file then may reach an output now.
+int hiresgen_open_input(const char* name);
+// Makes hiresgen_output_name a new file of size bytes, whatever stood under
+// it moved aside: its handle, or one of the refusals below.
+u16 hiresgen_make(unsigned long size);
+// Ends what was moved aside for the output, the last moved first: dropped
+// once the output is whole, else put back under its name.
+void hiresgen_finish_moved(bool whole);
+// Settles the output once its handle is closed, as closed says: an
+// emulator may hold its bytes and lose them at the close without a word,
+// so it is opened again and its length compared with what went in. Whole,
+// it replaces for good what was moved aside, and true; else it is removed
+// and what stood under its name put back.
+bool hiresgen_settle(bool closed);
+
+// Shared with the code below, which the compiler does not see use them.
+[[gnu::used]] char hiresgen_output_name[13];
+// What the look found: each input's name, null where it did not open, and
+// its stamp; the input that no longer opens so after a move.
+[[gnu::used]] u8 hiresgen_look_count;
+[[gnu::used]] const char* hiresgen_opened[most_inputs];
+[[gnu::used]] Stamp hiresgen_noted[most_inputs];
+[[gnu::used]] const char* hiresgen_changed;
+[[gnu::used]] const char* const* hiresgen_look_names;
+// The length of the file opened for reading last; the run reads one file
+// at a time.
+[[gnu::used]] unsigned long hiresgen_input_length;
+// The bytes written to the output being made.
+[[gnu::used]] unsigned long hiresgen_output_written;
+}
+
+namespace {
+constexpr u16 refused = 0xFFFF;  // the name may not be cleared, or the file not made
+constexpr u16 full = 0xFFFE;     // no room on the drive, even with the old file gone
+constexpr u16 changed = 0xFFFD;  // an input no longer opens as at the look
+}  // namespace
+
+// Nothing under the output's name is opened for writing or deleted: it is
+// moved aside to HIRESGEN.~00, or the next of these names that is free,
+// until the name no longer opens, and every input that opened at the look
+// must then open with the same stamp, or everything goes back. A name that
+// is read-only, or does not open for reading and writing for a reason
+// other than "not found" (a host file that the emulator may not write but
+// would delete), is refused with nothing moved; that open writes nothing
+// and, unlike one for reading alone, does not wait on a FIFO. 56h answers
+// "access denied" for an aside name that exists as for other reasons: the
+// name is looked at before the next is tried. A fresh name is deleted
+// once, since a host link to nothing does not open either and a create
+// would follow it. The drive must have the clusters of the output and one
+// more for its directory to grow; where it has them only with the old
+// file gone, the old file goes first. Then 5Bh makes the file, or 3Ch on
+// DOS 2, where the name has just been shown free.
+asm(R"(
+        .section .text.hiresgen_files, "ax"
+        .code16
+hiresgen_make:
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushl   %ebp
+        movl    %eax, %ebp
+        movb    $0x36, %ah
+        xorw    %dx, %dx
+        int     $0x21
+        cmpw    $-1, %ax
+        je      .Lfull
+        mulw    %cx
+        movw    %ax, .Lcluster
+        movw    %dx, .Lcluster+2
+        movw    %bx, .Lfree
+        xchgl   %eax, %ebp
+        calll   .Lclusters
+        incl    %eax
+        xchgl   %eax, %ebp
+        xorl    %eax, %eax
+        movl    %eax, .Lold
+.Lprobe:
+        movw    $hiresgen_output_name, %dx
+        movw    $0x4300, %ax
+        int     $0x21
+        jc      1f
+        testb   $1, %cl
+        jnz     .Lrefused
+1:      movw    $0x3d02, %ax
+        int     $0x21
+        jnc     .Lstands
+        cmpw    $2, %ax
+        jne     .Lrefused
+        cmpb    $0, .Lmoved_count
+        jne     .Lprove
+        movb    $0x41, %ah
+        int     $0x21
+        jmp     .Lroom
+.Lrefused:
+        movw    $0xffff, %bx
+        jmp     .Lundo
+.Lstands:
+        xchgw   %ax, %bx
+        movw    $0x4202, %ax
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        pushw   %dx
+        pushw   %ax
+        popl    %eax
+        calll   .Lclusters
+        addl    %eax, .Lold
+        movb    $0x3e, %ah
+        int     $0x21
+        cmpb    $4, .Lmoved_count
+        jae     .Lrefused
+.Lnext_aside:
+        cmpb    $'9', .Laside+10
+        ja      .Lrefused
+        movw    $hiresgen_output_name, %dx
+        movw    $.Laside, %di
+        movb    $0x56, %ah
+        int     $0x21
+        jnc     .Lmoved_one
+        cmpw    $5, %ax
+        jne     .Lrefused
+        movw    %di, %dx
+        movw    $0x4300, %ax
+        int     $0x21
+        jc      .Lrefused
+        calll   .Lstep
+        jmp     .Lnext_aside
+.Lmoved_one:
+        movzbw  .Lmoved_count, %bx
+        incb    .Lmoved_count
+        shlw    %bx
+        movw    .Laside+10, %ax
+        movw    %ax, .Lmoved(%bx)
+        calll   .Lstep
+        jmp     .Lprobe
+.Lprove:
+        xorw    %si, %si
+1:      movw    %si, %ax
+        cmpb    hiresgen_look_count, %al
+        jae     .Lroom
+        movw    %si, %bx
+        shlw    $2, %bx
+        movl    hiresgen_opened(%bx), %eax
+        movl    %eax, hiresgen_changed
+        testl   %eax, %eax
+        jz      2f
+        movw    $.Lnow, %dx
+        calll   hiresgen_stamp_of
+        movw    $0xfffd, %bx
+        testb   %al, %al
+        jz      .Lundo
+        pushw   %si
+        movw    $.Lnow, %di
+        shlw    $3, %si
+        addw    $hiresgen_noted, %si
+        movw    $4, %cx
+        repe cmpsw
+        popw    %si
+        jne     .Lundo
+2:      incw    %si
+        jmp     1b
+.Lroom:
+        movzwl  .Lfree, %eax
+        cmpl    %ebp, %eax
+        jae     .Lcreate
+        addl    .Lold, %eax
+        cmpl    %ebp, %eax
+        jb      .Lfull
+        movb    $1, %al
+        calll   hiresgen_finish_moved
+.Lcreate:
+        movb    $0x30, %ah
+        int     $0x21
+        movw    $hiresgen_output_name, %dx
+        xorw    %cx, %cx
+        cmpb    $3, %al
+        movb    $0x5b, %ah
+        jae     1f
+        movb    $0x3c, %ah
+1:      int     $0x21
+        jc      .Lrefused
+        jmp     .Lmade
+.Lfull:
+        movw    $0xfffe, %bx
+.Lundo:
+        xorb    %al, %al
+        calll   hiresgen_finish_moved
+        xchgw   %ax, %bx
+.Lmade:
+        popl    %ebp
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        retl
+
+# The clusters of EAX bytes, in EAX.
+.Lclusters:
+        addl    .Lcluster, %eax
+        decl    %eax
+        xorl    %edx, %edx
+        divl    .Lcluster
+        retl
+
+# The next aside name: its two digits count up from 00.
+.Lstep:
+        incb    .Laside+11
+        cmpb    $'9', .Laside+11
+        jbe     1f
+        movb    $'0', .Laside+11
+        incb    .Laside+10
+1:      retl
+
+hiresgen_finish_moved:
+        pushl   %ebx
+        pushl   %edi
+        movb    %al, %cl
+1:      movzbw  .Lmoved_count, %bx
+        decw    %bx
+        js      3f
+        movb    %bl, .Lmoved_count
+        shlw    %bx
+        movw    .Lmoved(%bx), %ax
+        movw    %ax, .Laside+10
+        movw    $.Laside, %dx
+        movw    $hiresgen_output_name, %di
+        movb    $0x41, %ah
+        testb   %cl, %cl
+        jnz     2f
+        movb    $0x56, %ah
+2:      int     $0x21
+        jmp     1b
+3:      popl    %edi
+        popl    %ebx
+        retl
+
+hiresgen_settle:
+        pushl   %ebx
+        movw    $hiresgen_output_name, %dx
+        testb   %al, %al
+        jz      1f
+        movw    $0x3d00, %ax
+        int     $0x21
+        jc      1f
+        xchgw   %ax, %bx
+        movw    $0x4202, %ax
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        subw    hiresgen_output_written, %ax
+        sbbw    hiresgen_output_written+2, %dx
+        orw     %ax, %dx
+        pushf
+        movb    $0x3e, %ah
+        int     $0x21
+        popf
+        movb    $1, %al
+        je      2f
+        movw    $hiresgen_output_name, %dx
+1:      movb    $0x41, %ah
+        int     $0x21
+        xorw    %ax, %ax
+2:      pushw   %ax
+        calll   hiresgen_finish_moved
+        popw    %ax
+        popl    %ebx
+        retl
+
+hiresgen_open_file:
+        pushl   %ebx
+        movw    %ax, %dx
+        movw    $0x3d00, %ax
+        int     $0x21
+        jc      2f
+        movw    %ax, %bx
+        movw    $0x4400, %ax
+        int     $0x21
+        jc      1f
+        testb   $0x80, %dl
+        jz      3f
+1:      movb    $0x3e, %ah
+        int     $0x21
+2:      movw    $-1, %bx
+3:      movw    %bx, %ax
+        popl    %ebx
+        retl
+
+hiresgen_stamp_of:
+        pushl   %ebx
+        pushl   %edx
+        calll   hiresgen_open_file
+        popl    %edx
+        movw    %ax, %bx
+        incw    %ax
+        jz      1f
+        movw    %bx, %ax
+        calll   hiresgen_measure
+        movb    $0x3e, %ah
+        int     $0x21
+        movb    $1, %al
+1:      popl    %ebx
+        retl
+
+hiresgen_measure:
+        pushl   %ebx
+        pushl   %edi
+        movw    %ax, %bx
+        movw    %dx, %di
+        movw    $0x4202, %ax
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        stosw
+        xchgw   %ax, %dx
+        stosw
+        movw    $0x5700, %ax
+        int     $0x21
+        xchgw   %ax, %cx
+        stosw
+        xchgw   %ax, %dx
+        stosw
+        popl    %edi
+        popl    %ebx
+        retl
+
+hiresgen_capitals:
+        pushl   %esi
+        pushl   %edi
+        movw    %ax, %di
+        movw    %dx, %si
+        movw    $12, %cx
+1:      lodsb
+        cmpb    $'a', %al
+        jb      2f
+        cmpb    $'z', %al
+        ja      2f
+        subb    $'a' - 'A', %al
+2:      stosb
+        testb   %al, %al
+        loopnz  1b
+        movb    $0, (%di)
+        popl    %edi
+        popl    %esi
+        retl
+
+hiresgen_open_input:
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movw    %ax, %si
+        xorw    %bx, %bx
+1:      cmpb    hiresgen_look_count, %bl
+        jae     4f
+        movw    %bx, %di
+        shlw    $2, %di
+        cmpl    $0, hiresgen_opened(%di)
+        jne     3f
+        addw    hiresgen_look_names, %di
+        movw    (%di), %di
+        pushw   %si
+2:      lodsb
+        scasb
+        jne     2f
+        testb   %al, %al
+        jnz     2b
+2:      popw    %si
+        je      6f
+3:      incw    %bx
+        jmp     1b
+4:      movw    %si, %ax
+        calll   hiresgen_open_file
+        movw    %ax, %bx
+        incw    %ax
+        jz      6f
+        movw    $0x4202, %ax
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        jc      5f
+        movw    %ax, hiresgen_input_length
+        movw    %dx, hiresgen_input_length+2
+        movw    $0x4200, %ax
+        xorw    %dx, %dx
+        int     $0x21
+        jc      5f
+        orw     %dx, %ax
+        movw    %bx, %ax
+        jz      7f
+5:      movb    $0x3e, %ah
+        int     $0x21
+6:      movw    $-1, %ax
+7:      movswl  %ax, %eax
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        retl
+
+        .data
+# The aside names' two digits, and those of each name moved for the
+# output being made, in the order moved. The digits only grow in a run,
+# and a name that exists is passed over, so that no leftover of an
+# interrupted run is overwritten.
+.Laside:
+        .asciz  "HIRESGEN.~00"
+        .section .bss.hiresgen_files, "aw", @nobits
+        .balign 4
+.Lcluster:      .skip 4
+.Lold:          .skip 4
+.Lfree:         .skip 2
+.Lnow:          .skip 8
+.Lmoved:        .skip 8
+.Lmoved_count:  .skip 1
+        .text
+        .code16gcc
+)");
+
 namespace platform {
 
 namespace {
 constexpr u16 stdout_handle = 1;
 constexpr u16 stderr_handle = 2;
-constexpr u8 default_drive = 0;
-constexpr u8 read_write = 2;
 constexpr u16 device = 0x80;
 constexpr u16 drive_bits = 0x3F;
 
@@ -22,135 +460,97 @@ bool report_stopped;
 dos::u32 clusters(dos::u32 bytes, dos::u32 cluster_bytes) { return (bytes + cluster_bytes - 1) / cluster_bytes; }
 
 // Whether the drive has the free clusters that a file growing from one
-// length to another takes, and spare ones more; not when it does not say.
-// A write that needs a cluster on a drive with none free is laid by some
-// emulators over cluster 0: the root directory, the FAT or the boot sector.
-bool room(u8 drive, dos::u32 from, dos::u32 to, u8 spare) {
+// length to another takes; not when it does not say. A write that needs a
+// cluster on a drive with none free is laid by some emulators over cluster
+// 0: the root directory, the FAT or the boot sector.
+bool room(u8 drive, dos::u32 from, dos::u32 to) {
   const dos::Space space = dos::free_space(drive);
   if (space.cluster_bytes == 0) return false;
-  return space.free >= clusters(to, space.cluster_bytes) - clusters(from, space.cluster_bytes) + spare;
+  return space.free >= clusters(to, space.cluster_bytes) - clusters(from, space.cluster_bytes);
 }
+
+bool same(const Stamp& a, const Stamp& b) { return __builtin_memcmp(a, b, sizeof(Stamp)) == 0; }
+
+char shown[13];
+
+// The output being written, so that its close can settle it. The jobs
+// make one output at a time, so one record serves.
+Handle output = no_file;
 }  // namespace
 
 // DOS starts a program with its standard handles open; a report redirected
 // into a file grows on that file's drive, which may fill under it.
 void start() {
-  const dos::Result info = dos::device_info(stdout_handle);
-  if (info.failed || (info.ax & device) != 0) return;
-  report_drive = static_cast<u8>((info.ax & drive_bits) + 1);
-  report_at = dos::seek(stdout_handle, 1);
+  u16 info;
+  if (!dos::device_info(stdout_handle, info) || (info & device) != 0) return;
+  report_drive = static_cast<u8>((info & drive_bits) + 1);
+  report_at = dos::seek<1>(stdout_handle);
 }
 
-namespace {
-// The length of the file opened for reading last, asked at its open; the
-// run reads one file at a time.
-dos::u32 input_length;
-}  // namespace
-
-Handle open_for_read(const char* name) {
-  const dos::Result r = dos::open(name, 0);
-  if (r.failed) return no_file;
-  input_length = dos::seek(r.ax, 2);
-  if (dos::seek(r.ax, 0) == 0) return r.ax;
-  dos::close(r.ax);
-  return no_file;
-}
-
-Size length(Handle) { return input_length; }
-
-namespace {
-constexpr u16 read_only = 0x01;
-constexpr u16 file_not_found = 2;
-// Deletes that a host may answer without really deleting: another spelling
-// of the name, or a refusal it reports as done.
-constexpr u8 delete_rounds = 4;
-
-// The output being written, so that its close can ask what the file holds.
-// The jobs make one output at a time, so one record serves; a create before
-// the last output's close would take the check over from it. The 8.3 name
-// is copied, since the caller's need not outlive the create.
-Handle output = no_file;
-char output_name[13];
-dos::u32 output_written;
-
-// Deletes the name until it no longer opens. False, leaving the file, when
-// it is read-only, which DOS itself would not let be replaced; when it does
-// not open for reading and writing for a reason other than "not found", as
-// a host file that an emulator may not write but would delete; or when it
-// still opens after a few rounds. That open writes nothing and, unlike one
-// for reading alone, does not wait on a FIFO. A link to nothing does not
-// open either, so the name is deleted once before "not found" means gone.
-bool clear_name(const char* name) {
-  for (u8 round = 0;; ++round) {
-    const dos::Result attributes = dos::attributes(name);
-    if (!attributes.failed && (attributes.ax & read_only) != 0) return false;
-    const dos::Result probe = dos::open(name, read_write);
-    if (probe.failed) {
-      if (probe.ax != file_not_found) return false;
-      if (round != 0) return true;
-    } else {
-      dos::close(probe.ax);
-      if (round == delete_rounds) return false;
+// Each input that opens is noted with its stamp. A report redirected into
+// a file is measured, and put back where it stands, since it may be
+// appended to: a file under an output's name with its stamp is the one it
+// goes into.
+Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count) {
+  hiresgen_look_names = inputs;
+  hiresgen_look_count = static_cast<u8>(input_count < most_inputs ? input_count : most_inputs);
+  for (u8 i = 0; i < hiresgen_look_count; ++i)
+    if (hiresgen_stamp_of(inputs[i], hiresgen_noted[i])) hiresgen_opened[i] = inputs[i];
+  Listing seen;
+  if (report_drive == 0) return seen;
+  Stamp report, file;
+  hiresgen_measure(stdout_handle, report);
+  dos::seek<0>(stdout_handle, report_at);
+  for (u16 i = 0; i < output_count; ++i) {
+    if (hiresgen_stamp_of(outputs[i], file) && same(file, report)) {
+      hiresgen_capitals(shown, outputs[i]);
+      seen.out_into_output = shown;
     }
-    if (!dos::remove(name)) return false;
   }
+  return seen;
 }
-}  // namespace
 
-// Over a host directory an emulator passes links through, and a create
-// that truncated would write into the linked file: the name is cleared
-// first. Then the drive must have the clusters the output takes, and one
-// more for its directory to grow, or nothing is made; the old file's are
-// free by then.
+Handle open_for_read(const char* name) { return hiresgen_open_input(name); }
+
+Size length(Handle) { return hiresgen_input_length; }
+
 Handle create_for_write(const char* name, Size size, Refusal& refusal) {
-  if (!clear_name(name)) return no_file;
-  if (!room(default_drive, 0, size, 1)) {
-    refusal.disk_full = true;
-    return no_file;
+  hiresgen_capitals(hiresgen_output_name, name);
+  const u16 made = hiresgen_make(size);
+  if (made == changed) {
+    hiresgen_capitals(shown, hiresgen_changed);
+    refusal.same_as = shown;
   }
-  const dos::Result r = dos::create(name);
-  if (r.failed) return no_file;
-  output = r.ax;
-  for (u8 i = 0; i < sizeof output_name - 1 && (output_name[i] = name[i]) != '\0'; ++i) {
-  }
-  output_written = 0;
-  return output;
+  refusal.disk_full = made == full;
+  if (made >= changed) return no_file;
+  hiresgen_output_written = 0;
+  return output = made;
 }
-
-// DOS cannot see a link and matches names on its own: there is nothing to
-// look at before the jobs.
-Listing list_directory(const char* const*, u16, const char* const*, u16) { return {}; }
 
 int read(Handle file, u8* bytes, u16 count) {
-  const dos::Result r = dos::read(static_cast<u16>(file), bytes, count);
-  return r.failed ? -1 : r.ax;
+  u16 got;
+  return dos::read(static_cast<u16>(file), bytes, count, got) ? got : -1;
 }
 
 bool write(Handle file, const u8* bytes, u16 count) {
   if (count == 0) return true;
-  const dos::Result r = dos::write(static_cast<u16>(file), bytes, count);
-  if (r.failed) return false;
-  if (file == output) output_written += r.ax;
-  return r.ax == count;
+  u16 wrote;
+  if (!dos::write(static_cast<u16>(file), bytes, count, wrote)) return false;
+  if (file == output) hiresgen_output_written += wrote;
+  return wrote == count;
 }
 
-// An emulator may hold an output's bytes and lose them at close without a
-// word: the file is opened again and its length compared with what went in.
 bool close(Handle file) {
-  const bool closed = !dos::close(static_cast<u16>(file)).failed;
+  const bool closed = dos::close(static_cast<u16>(file));
   if (file != output) return closed;
   output = no_file;
-  if (!closed) return false;
-  const dos::Result r = dos::open(output_name, 0);
-  if (r.failed) return false;
-  const dos::u32 held = dos::seek(r.ax, 2);
-  dos::close(r.ax);
-  return held == output_written;
+  return hiresgen_settle(closed);
 }
 
 void abandon(Handle file) {
-  close(file);
-  dos::remove(output_name);
+  dos::close(static_cast<u16>(file));
+  output = no_file;
+  hiresgen_settle(false);
 }
 
 // A short count is a full disk under a redirected stream. A report in a
@@ -161,15 +561,15 @@ bool write_console(Stream stream, const char* bytes, u16 count) {
   if (count == 0) return true;
   const bool report = stream == Stream::out;
   if (report && report_drive != 0) {
-    if (report_stopped || !room(report_drive, report_at, report_at + count, 0)) {
+    if (report_stopped || !room(report_drive, report_at, report_at + count)) {
       report_stopped = true;
       return false;
     }
   }
-  const dos::Result r = dos::write(report ? stdout_handle : stderr_handle, bytes, count);
-  if (r.failed) return false;
-  if (report) report_at += r.ax;
-  return r.ax == count;
+  u16 wrote;
+  if (!dos::write(report ? stdout_handle : stderr_handle, bytes, count, wrote)) return false;
+  if (report) report_at += wrote;
+  return wrote == count;
 }
 
 void exit(int status) { dos::exit(static_cast<u8>(status)); }
