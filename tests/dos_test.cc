@@ -586,7 +586,8 @@ TEST_F(DosTest, ReadOnlyFileUnderAnOutputNameIsLeft) {
 
 // The host directory on a full disk, with files smaller than DOSBox's
 // write buffer: DOSBox takes the writes, loses them at the close and says
-// nothing, and only the written length read back shows it.
+// nothing, and only the written length read back shows it. The output is
+// then removed: the run leaves the directory as it stood.
 class Tmpfs {
  public:
   explicit Tmpfs(const char* size) {
@@ -638,12 +639,13 @@ TEST_F(DosTest, FullHostDiskIsReported) {
   const Result expected = Running(posix.path(), {}).wait();
   ASSERT_EQ(expected.status, 1);
 
+  const auto before = dos.files();
   const Result got = run_dos({"mount c " + dos.path().string(), "C"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, expected.out);
   auto files = dos.files();
   for (const auto& [name, bytes] : inputs) EXPECT_EQ(files[upper(name)], bytes) << name;
-  EXPECT_EQ(files, posix.files());
+  EXPECT_EQ(files, before) << "the output that lost its bytes stayed";
 }
 
 }  // namespace

@@ -25,6 +25,20 @@ void hiresgen_measure(u16 handle, Stamp& stamp);
 // Copies a name of up to 12 characters in capitals, as the directory
 // spells it.
 void hiresgen_capitals(char (&to)[13], const char* name);
+// Notes whether standard output is a file, and where the report stands.
+void hiresgen_start();
+// Whether the report's drive has the free clusters that its file takes
+// grown by count bytes; not when it does not say. A write that needs a
+// cluster on a drive with none free is laid by some emulators over cluster
+// 0: the root directory, the FAT or the boot sector.
+bool hiresgen_report_room(u16 count);
+// Notes each of count names that opens, at most most_inputs, with its
+// stamp, as the look at the directory.
+void hiresgen_note_inputs(const char* const* names, u16 count);
+// The first of count output names under which the file that the report is
+// redirected into stands, with its stamp; null if none. The report's
+// place, where it stands at, is kept.
+const char* hiresgen_report_into(const char* const* outputs, u16 count);
 // The handle of an input opened for reading, at its start, its length in
 // hiresgen_input_length; -1 when it does not open to a file, or did not
 // at the look: a name that reached no file then may reach an output now.
@@ -56,6 +70,10 @@ bool hiresgen_settle(bool closed);
 [[gnu::used]] unsigned long hiresgen_input_length;
 // The bytes written to the output being made.
 [[gnu::used]] unsigned long hiresgen_output_written;
+// Standard output redirected to a file: its drive as 36h names it (1 for
+// A:), or 0 for a device; and where the report stands in the file.
+[[gnu::used]] u8 hiresgen_report_drive;
+[[gnu::used]] unsigned long hiresgen_report_at;
 }
 
 namespace {
@@ -98,7 +116,7 @@ hiresgen_make:
         movw    %dx, .Lcluster+2
         movw    %bx, .Lfree
         xchgl   %eax, %ebp
-        calll   .Lclusters
+        call    .Lclusters
         incl    %eax
         xchgl   %eax, %ebp
         xorl    %eax, %eax
@@ -132,7 +150,7 @@ hiresgen_make:
         pushw   %dx
         pushw   %ax
         popl    %eax
-        calll   .Lclusters
+        call    .Lclusters
         addl    %eax, .Lold
         movb    $0x3e, %ah
         int     $0x21
@@ -152,7 +170,7 @@ hiresgen_make:
         movw    $0x4300, %ax
         int     $0x21
         jc      .Lrefused
-        calll   .Lstep
+        call    .Lstep
         jmp     .Lnext_aside
 .Lmoved_one:
         movzbw  .Lmoved_count, %bx
@@ -160,7 +178,7 @@ hiresgen_make:
         shlw    %bx
         movw    .Laside+10, %ax
         movw    %ax, .Lmoved(%bx)
-        calll   .Lstep
+        call    .Lstep
         jmp     .Lprobe
 .Lprove:
         xorw    %si, %si
@@ -222,13 +240,13 @@ hiresgen_make:
         popl    %ebx
         retl
 
-# The clusters of EAX bytes, in EAX.
+# The clusters of EAX bytes, in EAX; a near call's, as is the next.
 .Lclusters:
         addl    .Lcluster, %eax
         decl    %eax
         xorl    %edx, %edx
         divl    .Lcluster
-        retl
+        ret
 
 # The next aside name: its two digits count up from 00.
 .Lstep:
@@ -237,7 +255,7 @@ hiresgen_make:
         jbe     1f
         movb    $'0', .Laside+11
         incb    .Laside+10
-1:      retl
+1:      ret
 
 hiresgen_finish_moved:
         pushl   %ebx
@@ -295,9 +313,13 @@ hiresgen_settle:
         retl
 
 hiresgen_open_file:
+        movb    $0, %cl
+# The same in the mode in CL.
+.Lopen:
         pushl   %ebx
         movw    %ax, %dx
-        movw    $0x3d00, %ax
+        movb    $0x3d, %ah
+        movb    %cl, %al
         int     $0x21
         jc      2f
         movw    %ax, %bx
@@ -314,9 +336,13 @@ hiresgen_open_file:
         retl
 
 hiresgen_stamp_of:
+        movb    $0, %cl
+# The same for a file opened for reading and writing, which, unlike a file
+# opened for reading alone, does not wait on a FIFO.
+.Lstamp:
         pushl   %ebx
         pushl   %edx
-        calll   hiresgen_open_file
+        calll   .Lopen
         popl    %edx
         movw    %ax, %bx
         incw    %ax
@@ -369,6 +395,129 @@ hiresgen_capitals:
         movb    $0, (%di)
         popl    %edi
         popl    %esi
+        retl
+
+hiresgen_note_inputs:
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        movl    %eax, hiresgen_look_names
+        movb    %dl, hiresgen_look_count
+        xchgw   %ax, %si
+        xorw    %bx, %bx
+1:      cmpb    hiresgen_look_count, %bl
+        jae     3f
+        movw    %bx, %di
+        shlw    $2, %di
+        lodsl
+        pushl   %eax
+        movw    %di, %dx
+        shlw    %dx
+        addw    $hiresgen_noted, %dx
+        calll   hiresgen_stamp_of
+        popl    %edx
+        testb   %al, %al
+        jz      2f
+        movl    %edx, hiresgen_opened(%di)
+2:      incw    %bx
+        jmp     1b
+3:      popl    %edi
+        popl    %esi
+        popl    %ebx
+        retl
+
+hiresgen_report_room:
+        pushl   %ebx
+        movzwl  %ax, %eax
+        addl    hiresgen_report_at, %eax
+        pushl   %eax
+        movb    $0x36, %ah
+        movb    hiresgen_report_drive, %dl
+        int     $0x21
+        cmpw    $-1, %ax
+        je      1f
+        mulw    %cx
+        movw    %ax, .Lcluster
+        movw    %dx, .Lcluster+2
+        popl    %eax
+        call    .Lclusters
+        xchgl   %eax, %ecx
+        movl    hiresgen_report_at, %eax
+        call    .Lclusters
+        subl    %eax, %ecx
+        movzwl  %bx, %eax
+        cmpl    %ecx, %eax
+        setae   %al
+        popl    %ebx
+        retl
+1:      popl    %eax
+        xorw    %ax, %ax
+        popl    %ebx
+        retl
+
+hiresgen_start:
+        pushl   %ebx
+        movw    $0x4400, %ax
+        movw    $1, %bx
+        int     $0x21
+        jc      1f
+        testb   $0x80, %dl
+        jnz     1f
+        andb    $0x3f, %dl
+        incw    %dx
+        movb    %dl, hiresgen_report_drive
+        movw    $0x4201, %ax
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        movw    %ax, hiresgen_report_at
+        movw    %dx, hiresgen_report_at+2
+1:      popl    %ebx
+        retl
+
+hiresgen_report_into:
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        pushl   hiresgen_report_at
+        movw    %ax, %si
+        shlw    $2, %dx
+        addw    %ax, %dx
+        movw    %dx, %di
+        movw    $1, %ax
+        movw    $.Lreport, %dx
+        calll   hiresgen_measure
+        popw    %dx
+        popw    %cx
+        movw    $1, %bx
+        movw    $0x4200, %ax
+        int     $0x21
+1:      xorl    %eax, %eax
+        cmpw    %di, %si
+        jae     3f
+        movl    (%si), %eax
+        pushl   %eax
+        movw    $.Lnow, %dx
+        movb    $2, %cl
+        calll   .Lstamp
+        popl    %ebx
+        testb   %al, %al
+        jz      2f
+        pushw   %si
+        pushw   %di
+        movw    $.Lnow, %si
+        movw    $.Lreport, %di
+        movw    $4, %cx
+        repe cmpsw
+        popw    %di
+        popw    %si
+        xchgl   %eax, %ebx
+        je      3f
+2:      addw    $4, %si
+        jmp     1b
+3:      popl    %edi
+        popl    %esi
+        popl    %ebx
         retl
 
 hiresgen_open_input:
@@ -436,6 +585,7 @@ hiresgen_open_input:
 .Lold:          .skip 4
 .Lfree:         .skip 2
 .Lnow:          .skip 8
+.Lreport:       .skip 8
 .Lmoved:        .skip 8
 .Lmoved_count:  .skip 1
         .text
@@ -447,29 +597,9 @@ namespace platform {
 namespace {
 constexpr u16 stdout_handle = 1;
 constexpr u16 stderr_handle = 2;
-constexpr u16 device = 0x80;
-constexpr u16 drive_bits = 0x3F;
 
-// Standard output redirected to a file: its drive as 36h names it (1 for
-// A:), or 0 for a device; where the report stands in the file; and whether
-// it has stopped for want of room.
-u8 report_drive;
-dos::u32 report_at;
+// Whether the report has stopped for want of room.
 bool report_stopped;
-
-dos::u32 clusters(dos::u32 bytes, dos::u32 cluster_bytes) { return (bytes + cluster_bytes - 1) / cluster_bytes; }
-
-// Whether the drive has the free clusters that a file growing from one
-// length to another takes; not when it does not say. A write that needs a
-// cluster on a drive with none free is laid by some emulators over cluster
-// 0: the root directory, the FAT or the boot sector.
-bool room(u8 drive, dos::u32 from, dos::u32 to) {
-  const dos::Space space = dos::free_space(drive);
-  if (space.cluster_bytes == 0) return false;
-  return space.free >= clusters(to, space.cluster_bytes) - clusters(from, space.cluster_bytes);
-}
-
-bool same(const Stamp& a, const Stamp& b) { return __builtin_memcmp(a, b, sizeof(Stamp)) == 0; }
 
 char shown[13];
 
@@ -480,32 +610,19 @@ Handle output = no_file;
 
 // DOS starts a program with its standard handles open; a report redirected
 // into a file grows on that file's drive, which may fill under it.
-void start() {
-  u16 info;
-  if (!dos::device_info(stdout_handle, info) || (info & device) != 0) return;
-  report_drive = static_cast<u8>((info & drive_bits) + 1);
-  report_at = dos::seek<1>(stdout_handle);
-}
+void start() { hiresgen_start(); }
 
 // Each input that opens is noted with its stamp. A report redirected into
-// a file is measured, and put back where it stands, since it may be
-// appended to: a file under an output's name with its stamp is the one it
-// goes into.
+// a file is measured: a file under an output's name with its stamp is the
+// one it goes into. Outputs are opened for reading and writing.
 Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count) {
-  hiresgen_look_names = inputs;
-  hiresgen_look_count = static_cast<u8>(input_count < most_inputs ? input_count : most_inputs);
-  for (u8 i = 0; i < hiresgen_look_count; ++i)
-    if (hiresgen_stamp_of(inputs[i], hiresgen_noted[i])) hiresgen_opened[i] = inputs[i];
+  hiresgen_note_inputs(inputs, input_count < most_inputs ? input_count : most_inputs);
   Listing seen;
-  if (report_drive == 0) return seen;
-  Stamp report, file;
-  hiresgen_measure(stdout_handle, report);
-  dos::seek<0>(stdout_handle, report_at);
-  for (u16 i = 0; i < output_count; ++i) {
-    if (hiresgen_stamp_of(outputs[i], file) && same(file, report)) {
-      hiresgen_capitals(shown, outputs[i]);
-      seen.out_into_output = shown;
-    }
+  if (hiresgen_report_drive == 0) return seen;
+  const char* const into = hiresgen_report_into(outputs, output_count);
+  if (into != nullptr) {
+    hiresgen_capitals(shown, into);
+    seen.out_into_output = shown;
   }
   return seen;
 }
@@ -560,15 +677,15 @@ void abandon(Handle file) {
 bool write_console(Stream stream, const char* bytes, u16 count) {
   if (count == 0) return true;
   const bool report = stream == Stream::out;
-  if (report && report_drive != 0) {
-    if (report_stopped || !room(report_drive, report_at, report_at + count)) {
+  if (report && hiresgen_report_drive != 0) {
+    if (report_stopped || !hiresgen_report_room(count)) {
       report_stopped = true;
       return false;
     }
   }
   u16 wrote;
   if (!dos::write(report ? stdout_handle : stderr_handle, bytes, count, wrote)) return false;
-  if (report) report_at += wrote;
+  if (report) hiresgen_report_at += wrote;
   return wrote == count;
 }
 

@@ -1,8 +1,9 @@
-// The DOS services the program uses, each one call of int 21h. The carry
-// flag reports failure, as false; AX then holds the DOS error code. Each
-// result goes to a variable of the caller's, so that the flag is tested
-// where it is set. AH is set in the call's own 16-bit code, where the
-// compiler would load all of EAX.
+// The DOS services that the compiled code calls, each one call of int 21h;
+// the file protocol's own are in dos.cc, in 16-bit code. The carry flag
+// reports failure, as false; AX then holds the DOS error code. Each result
+// goes to a variable of the caller's, so that the flag is tested where it
+// is set. AH is set in the call's own 16-bit code, where the compiler would
+// load all of EAX.
 #pragma once
 
 #include "common/types.h"
@@ -11,51 +12,6 @@ namespace dos {
 
 // A file's length; long is 32 bits in the DOS build's code.
 using u32 = unsigned long;
-
-// 3Dh: open an existing file; mode 0 is read access, 2 read and write.
-template <u8 mode>
-inline bool open(const char* name, u16& ax) {
-  bool ok;
-  asm volatile("movw %[f], %%ax\n\tint $0x21" : "=a"(ax), "=@ccnc"(ok) : [f] "i"(0x3D00 | mode), "d"(name) : "memory");
-  return ok;
-}
-
-// 3Ch: create a file, or truncate it if it exists; 5Bh (DOS 3 and later):
-// create a new file, failing with error 50h when one stands under the
-// name. Attributes 0.
-template <u8 service>
-inline bool create(const char* name, u16& ax) {
-  bool ok;
-  asm volatile("movb %[f], %%ah\n\txorw %%cx, %%cx\n\tint $0x21"
-               : "=a"(ax), "=@ccnc"(ok) : [f] "i"(service), "d"(name) : "cx", "memory");
-  return ok;
-}
-
-// 56h: rename a file within its drive; fails when the new name exists.
-// ES is DS in a .COM program.
-inline bool rename(const char* from, const char* to, u16& ax) {
-  bool ok;
-  asm volatile("movb $0x56, %%ah\n\tint $0x21" : "=a"(ax), "=@ccnc"(ok) : "d"(from), "D"(to) : "memory");
-  return ok;
-}
-
-// 41h: delete a file. True when the name is free: the file is deleted, or
-// there was none (error 2); false on any other error, such as access denied.
-inline bool remove(const char* name) {
-  u16 ax;
-  bool free;
-  asm volatile("movb $0x41, %%ah\n\tint $0x21\n\tjc 1f\n\tmovb $2, %%al\n1:\tcmpb $2, %%al"
-               : "=a"(ax), "=@ccz"(free) : "d"(name) : "memory");
-  return free;
-}
-
-// 4300h: a file's attributes in CX; bit 0 is read-only.
-inline bool attributes(const char* name, u16& cx) {
-  u16 ax;
-  bool ok;
-  asm volatile("movw $0x4300, %%ax\n\tint $0x21" : "=a"(ax), "=c"(cx), "=@ccnc"(ok) : "d"(name) : "memory");
-  return ok;
-}
 
 // 36h: a drive's free clusters and the bytes of one cluster; drive 0 is
 // the default one, 1 is A:. A drive that does not answer (AX FFFFh) gives

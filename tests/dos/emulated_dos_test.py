@@ -148,17 +148,17 @@ class FailurePaths(unittest.TestCase):
              {"arrange": link("setup.exe", "/proc/self/mem")}, lambda w: {"SETUP.EXE": i["setup.exe"]}),
             ("companion read error", i, {"faults": {"egahires.lgo": Fault(read_fails_after=5)}},
              {"arrange": link("egahires.lgo", "/proc/self/mem")},
-             lambda w: {"EGAHIRES.LGO": i["egahires.lgo"], "VGAHIRES.LGO": i["egahires.lgo"][:5]}),
+             lambda w: {"EGAHIRES.LGO": i["egahires.lgo"], "VGAHIRES.LGO": None}),
             ("driver disk full", i, {"faults": {"VGAHIRES.DRV": Fault(disk_full_after=100)}},
-             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": w["VGAHIRES.DRV"][:100]}),
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             ("setup disk full", big_setup, {"faults": {"vgasetup.exe": Fault(disk_full_after=400)}},
-             {"file_size_limit": 400}, lambda w: {"VGASETUP.EXE": w["VGASETUP.EXE"][:400]}),
+             {"file_size_limit": 400}, lambda w: {"VGASETUP.EXE": None}),
             ("copy disk full", big_grb, {"faults": {"vgahires.grb": Fault(disk_full_after=400)}},
-             {"file_size_limit": 400}, lambda w: {"VGAHIRES.GRB": w["VGAHIRES.GRB"][:400]}),
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.GRB": None}),
             ("driver close fails", i, {"faults": {"VGAHIRES.DRV": Fault(close_fails=True)}},
-             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": w["VGAHIRES.DRV"]}),
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             ("copy close fails", big_lgo, {"faults": {"vgahires.lgo": Fault(close_fails=True)}},
-             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": w["VGAHIRES.LGO"]}),
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": None}),
             ("setup create fails", i, {"faults": {"vgasetup.exe": Fault(create_fails=True)}},
              {"arrange": blocked("vgasetup.exe")}, lambda w: {"VGASETUP.EXE": None}),
             ("copy create fails", i, {"faults": {"vgahires.grb": Fault(create_fails=True)}},
@@ -169,23 +169,24 @@ class FailurePaths(unittest.TestCase):
             # length and back, counts as one that does not open.
             ("a driver in which the place cannot be moved", i, {"faults": {"EGAHIRES.DRV": Fault(seek_fails=True)}},
              {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
-            # A refused delete is the output's create failure; the file
+            # A refused move aside is the output's create failure; the file
             # under the name stays as it was.
-            ("delete refused", {**i, "VESA800.DRV": old}, {"faults": {"VESA800.DRV": Fault(delete_fails=True)}},
+            ("move aside refused", {**i, "VESA800.DRV": old}, {"faults": {"VESA800.DRV": Fault(rename_fails=5)}},
              {"arrange": blocked("VESA800.DRV")}, lambda w: {"VESA800.DRV": old}),
-            # A host that refuses a delete and says "not found", or says it
-            # is done, over a link to an input: the name still opens.
-            ("delete refused as not found, over a link to setup.exe", i,
-             {"links": {"vgasetup.exe": "setup.exe"}, "faults": {"vgasetup.exe": Fault(delete_ignored=2)}},
+            # A host that refuses a rename and says "not found", as DOSBox
+            # does in a directory it may not write, or says it is done, over
+            # a link to an input: the name still opens.
+            ("move aside refused as not found, over a link to setup.exe", i,
+             {"links": {"vgasetup.exe": "setup.exe"}, "faults": {"vgasetup.exe": Fault(rename_fails=2)}},
              {"arrange": blocked("vgasetup.exe")}, lambda w: {"VGASETUP.EXE": i["setup.exe"]}),
-            ("every delete refused as done, a copy linked to its input", i,
-             {"links": {"vgahires.grb": "egahires.grb"}, "faults": {"*": Fault(delete_ignored=0)}},
+            ("every move aside answered as done and not made, a copy linked to its input", i,
+             {"links": {"vgahires.grb": "egahires.grb"}, "faults": {"*": Fault(rename_ignored=True)}},
              {"arrange": blocked("vgahires.grb")}, lambda w: {"VGAHIRES.GRB": i["egahires.grb"]}),
             # Bytes that the emulator drops at a close that says all is well.
             ("driver's writes lost at close", i, {"faults": {"VGAHIRES.DRV": Fault(kept_at_close=0)}},
-             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": b""}),
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             ("copy's writes cut short at close", big_lgo, {"faults": {"vgahires.lgo": Fault(kept_at_close=5)}},
-             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": big_lgo["egahires.lgo"][:5]}),
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": None}),
             # No free cluster, or a drive that does not say: nothing is made.
             ("no free cluster", i, {"free_clusters": 0}, {"file_size_limit": 0}, lambda w: {"VGAHIRES.DRV": None}),
             ("free space unknown", i, {"free_clusters": None}, {"file_size_limit": 0},
