@@ -40,9 +40,9 @@ a handle that was opened rather than created, a write that needs a cluster
 on a drive with none free (which an emulator lays over cluster 0), a 3Ch
 over a file that exists (which truncates it), a handle left open at exit,
 a delete or rename of an open file or of standard output's, a name that
-the program moved a file to and left so at exit, a report written other
-than where it stood, or a run past the instruction limit fails the run
-loudly.
+the program moved a file to and left so at exit without trying to move it
+back, a report written other than where it stood, a read or a seek on a
+device, or a run past the instruction limit fails the run loudly.
 """
 
 import struct
@@ -159,8 +159,8 @@ class Dos:
                  paragraphs=TOP_OF_MEMORY - PSP_SEGMENT, cpu="386", stdout_room=None,
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
-                 stdout_file=None, stdout_at=0, drives=None, stdout_name=None, stdout_appends=False,
-                 version=(5, 0), when=None):
+                 stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
+                 version=(5, 0), when=None, devices=()):
         self.com = com
         self.writable_from = writable_from
         self.files = {dos_name(n): Data(b) for n, b in files.items()}
@@ -183,9 +183,13 @@ class Dos:
                 self.files.pop(name, None)
                 self.dangling[name] = targets[0]
             self.spellings[name] = [(self.files[t], t) for t in targets[1:]]
+        for target in set(self.link_to.values()) | set(self.dangling.values()):
+            self._relink(target)
         self.directories = {dos_name(n) for n in directories}
+        self.devices = {dos_name(n) for n in devices}  # names that open to a character device
         self.start_names = set(self.files) | set(self.dangling)
         self.moved_to = set()  # names that the program moved a file to
+        self.put_back_refused = set()  # of those, names whose move back met a name that exists
         # Free clusters by drive letter, the default drive's first; None: the
         # drive does not answer.
         self.free = {DEFAULT_DRIVE: free_clusters, **(drives or {})}
@@ -193,19 +197,20 @@ class Dos:
         # Standard output redirected to a file on this drive letter, which
         # holds stdout_at bytes before the run's; None: the console. Under a
         # name, the file is one of this drive's, new and empty unless it
-        # appends to what it holds.
+        # appends to what it holds, or, with stdout_at, is written from
+        # there on, as a program that starts this one may leave it.
         self.stdout_name = dos_name(stdout_name) if stdout_name else None
         if self.stdout_name:
             stdout_file = DEFAULT_DRIVE
-            if not stdout_appends or self.stdout_name not in self.files:
+            if not (stdout_appends or stdout_at is not None) or self.stdout_name not in self.files:
                 self._give_back(clusters(len(self.files.get(self.stdout_name, b""))))
                 self.files[self.stdout_name] = Data()
                 self.files[self.stdout_name].when = NOW
             self.stdout_data = self.files[self.stdout_name]
-            stdout_at = len(self.stdout_data)
+            stdout_at = len(self.stdout_data) if stdout_at is None else stdout_at
         self.stdout_file = stdout_file
-        self.stdout_at = stdout_at
-        self.stdout_position = stdout_at
+        self.stdout_at = stdout_at or 0
+        self.stdout_position = self.stdout_at
         self.ignores_read_only = ignores_read_only
         self.faults = {dos_name(n): f for n, f in (faults or {}).items()}
         self.paragraphs = paragraphs
@@ -259,7 +264,7 @@ class Dos:
             self._fail("the program neither exited nor failed within the instruction limit")
         if self.failure is None and any(h >= FIRST_FILE_HANDLE for h in self.handles):
             self._fail(f"handles left open at exit: {sorted(self.handles)}")
-        left = sorted(n for n in self.moved_to if n in self.files or n in self.dangling)
+        left = sorted(n for n in self.moved_to - self.put_back_refused if n in self.files or n in self.dangling)
         if self.failure is None and left:
             self._fail(f"{', '.join(left)}, which the program moved a file to, left so at exit")
         if self.failure is not None:
@@ -431,7 +436,7 @@ class Dos:
         elif handle in (0, STDOUT, STDERR):
             info = CONSOLE
         elif handle in self.handles:
-            info = ord(DEFAULT_DRIVE) - ord("A")
+            info = 0x80C0 if self.handles[handle][0] in self.devices else ord(DEFAULT_DRIVE) - ord("A")
         else:
             return self._fail(f"IOCTL of handle {handle}, which is not open")
         uc.reg_write(UC_X86_REG_DX, info)
@@ -451,7 +456,10 @@ class Dos:
         self._done(uc, ax)
 
     def _stdout_length(self):
-        return len(self.stdout_data) if self.stdout_name else self.stdout_at + len(self.result.stdout)
+        return max(len(self.stdout_data), self._report_end()) if self.stdout_name else self._report_end()
+
+    def _report_end(self):
+        return self.stdout_at + len(self.result.stdout)
 
     def _seek(self, uc, ax):
         whence = ax & 0xFF
@@ -470,6 +478,8 @@ class Dos:
         if handle is None:
             return
         name, position, *_ = self.handles[handle]
+        if name in self.devices:
+            return self._fail(f"a seek on the device {name}")
         if self._fault(name).seek_fails:
             return self._error(uc, INVALID_HANDLE)
         to = offset + (0, position, len(self.files[name]))[whence]
@@ -485,7 +495,7 @@ class Dos:
         handle = uc.reg_read(UC_X86_REG_BX)
         if handle == STDOUT and self.stdout_file is not None:
             when = self.stdout_data.when if self.stdout_name else NOW
-        elif handle in self.handles:
+        elif handle in self.handles and self.handles[handle][0] not in self.devices:
             when = self.files[self.handles[handle][0]].when
         else:
             return self._fail(f"the date and time of handle {handle}, which is not an open file")
@@ -503,6 +513,8 @@ class Dos:
             return self._error(uc, ACCESS_DENIED)
         if mode == 2 and name in self.files and (fault.write_denied or self._read_only(name)):
             return self._error(uc, ACCESS_DENIED)
+        if name in self.devices:
+            return self._done(uc, self._new_handle(name))
         if name not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
         self._done(uc, self._new_handle(name))
@@ -567,6 +579,8 @@ class Dos:
         if old not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
         if new in self.files or new in self.directories or new in self.dangling:
+            if old in self.moved_to:
+                self.put_back_refused.add(old)
             return self._error(uc, ACCESS_DENIED)
         if fault.rename_fails is not None:
             return self._error(uc, fault.rename_fails)
@@ -609,6 +623,8 @@ class Dos:
             return
         at, count = self._buffer(uc)
         name, position, *_ = self.handles[handle]
+        if name in self.devices:
+            return self._fail(f"a read from the device {name}, which may wait for ever")
         data = self.files[name]
         end = len(data)
         limit = self._fault(name).read_fails_after
@@ -634,12 +650,14 @@ class Dos:
                 data = data[:room]
                 if self.stdout_file is not None:
                     at = self.stdout_position
-                    if at != self._stdout_length():
+                    if at != self._report_end():
                         return self._fail(f"the report written at {at} of its file, not where it stood")
-                    self._take(self.stdout_file, clusters(at + len(data)) - clusters(at), "a write to standard output")
+                    length = self._stdout_length()
+                    self._take(self.stdout_file, clusters(max(length, at + len(data))) - clusters(length),
+                               "a write to standard output")
                     self.stdout_position += len(data)
                     if self.stdout_name:
-                        self.stdout_data += data
+                        self.stdout_data[at:at + len(data)] = data
                         self.stdout_data.when = NOW
                 self.result.stdout += data
             else:
