@@ -508,6 +508,16 @@ class Guards(unittest.TestCase):
              "needs 1 clusters on C: with 0 free", {"free_clusters": 0}),
             ("a delete of an open file", bytes.fromhex("BA1101 B8003D CD21 B441 CD21") + self.EXIT + b"A.TXT\0",
              "a delete of A.TXT, which is open"),
+            # A.TXT at 010Fh, B.TXT at 0115h: moved, and never moved back.
+            ("a name moved to and left so", bytes.fromhex("BA0F01 BF1501 B456 CD21") + self.EXIT + b"A.TXT\0B.TXT\0",
+             "B.TXT, which the program moved a file to, left so at exit"),
+            # A.TXT at 0114h, opened, then renamed to B.TXT at 011Ah.
+            ("a rename of an open file",
+             bytes.fromhex("BA1401 B8003D CD21 BF1A01 B456 CD21") + self.EXIT + b"A.TXT\0B.TXT\0",
+             "a rename of A.TXT, which is open"),
+            # The name at 010Eh.
+            ("a 3Ch over a file that exists", bytes.fromhex("BA0E01 31C9 B43C CD21") + self.EXIT + b"A.TXT\0",
+             "3Ch over A.TXT, which exists"),
             ("no end", bytes.fromhex("EBFE"), "instruction limit"),
         ]
         for what, code, why, *options in rows:
