@@ -36,8 +36,8 @@ bool hiresgen_report_room(u16 count);
 // stamp, as the look at the directory.
 void hiresgen_note_inputs(const char* const* names, u16 count);
 // The first of count output names under which the file that the report is
-// redirected into stands, with its stamp; null if none. The report's
-// place, where it stands at, is kept.
+// redirected into stands, with its stamp; null if none. The report is
+// left where it stands in its file.
 const char* hiresgen_report_into(const char* const* outputs, u16 count);
 // The handle of an input opened for reading, at its start, its length in
 // hiresgen_input_length; -1 when it does not open to a file, or did not
@@ -76,8 +76,9 @@ bool hiresgen_settle(bool closed);
 [[gnu::used]] unsigned long hiresgen_report_at;
 }
 
+// hiresgen_make's refusals: FFFFh, the name may not be cleared or the file
+// not made; these two, and FFFDh to FFFFh are no handle.
 namespace {
-constexpr u16 refused = 0xFFFF;  // the name may not be cleared, or the file not made
 constexpr u16 full = 0xFFFE;     // no room on the drive, even with the old file gone
 constexpr u16 changed = 0xFFFD;  // an input no longer opens as at the look
 }  // namespace
