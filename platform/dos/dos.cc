@@ -2,128 +2,86 @@
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
-namespace {
-// The most inputs the look notes.
-constexpr u8 most_inputs = 8;
-
-// A file as the proof knows it: its length and the date and time of its
-// last write (4202h and 5700h), as four words.
-using Stamp = u16[4];
-}  // namespace
-
-// The file protocol's steps, in 16-bit code below, which the compiler would
-// give a size prefix on nearly every instruction. Each takes its arguments
-// in EAX and EDX and keeps EBX, ESI, EDI and EBP, as the compiler's calls do.
+// The file protocol, in 16-bit code below, where the compiler would give a
+// size prefix to nearly every instruction. Each function takes its
+// arguments in EAX and EDX, as the compiler's calls pass them, and keeps
+// EBX, ESI, EDI and EBP.
 extern "C" {
-// The handle of the file under name opened for reading, or FFFFh when none
-// opens there or a device does.
-u16 hiresgen_open_file(const char* name);
-// The stamp of the file under name; false when none opens there.
-bool hiresgen_stamp_of(const char* name, Stamp& stamp);
-// The stamp of an open file; its place is left at its end.
-void hiresgen_measure(u16 handle, Stamp& stamp);
-// Copies a name of up to 12 characters in capitals, as the directory
-// spells it.
-void hiresgen_capitals(char (&to)[13], const char* name);
-// Notes whether standard output is a file, and where the report stands.
+// Notes whether standard output is a file, its drive and where the report
+// stands in it.
 void hiresgen_start();
-// Whether the report's drive has the free clusters that its file takes
-// grown by count bytes; not when it does not say. A write that needs a
-// cluster on a drive with none free is laid by some emulators over cluster
-// 0: the root directory, the FAT or the boot sector.
-bool hiresgen_report_room(u16 count);
-// Notes each of count names that opens, at most most_inputs, with its
-// stamp, as the look at the directory.
+// Writes count bytes to a console stream. A short count is a full disk
+// under a redirected stream. A report in a file stops at the first write
+// that would need a cluster its drive does not have free (or does not
+// say), as it would end on a full disk: a write that needs a cluster on a
+// drive with none free is laid by some emulators over cluster 0, the root
+// directory, the FAT or the boot sector. The outputs that fill the drive
+// may share it, so each write asks again.
+bool hiresgen_write_console(platform::Stream stream, const char* bytes, u16 count);
+// The look at the directory: each of count names (at most eight) is noted,
+// and whether it opens to a file, with its stamp: its length and the date
+// and time of its last write (4202h, 5700h).
 void hiresgen_note_inputs(const char* const* names, u16 count);
-// The first of count output names under which the file that the report is
-// redirected into stands, with its stamp; null if none. The report is
-// left where it stands in its file.
+// The first of count output names under which stands the file that the
+// report is redirected into, told by its stamp, in capitals in
+// hiresgen_shown; null if none. Each is opened for reading and writing,
+// which, unlike an open for reading alone, does not wait on a FIFO; the
+// report is left where it stands in its file.
 const char* hiresgen_report_into(const char* const* outputs, u16 count);
-// The handle of an input opened for reading, at its start, its length in
-// hiresgen_input_length; -1 when it does not open to a file, or did not
+// The handle of an input opened for reading, at its start, with its length
+// in hiresgen_input_length; -1 when it does not open to a file, or did not
 // at the look: a name that reached no file then may reach an output now.
 int hiresgen_open_input(const char* name);
-// Makes hiresgen_output_name a new file of size bytes, whatever stood under
-// it moved aside: its handle, or one of the refusals below.
-u16 hiresgen_make(unsigned long size);
-// Ends what was moved aside for the output, the last moved first: dropped
-// once the output is whole, else put back under its name.
-void hiresgen_finish_moved(bool whole);
-// Settles the output once its handle is closed, as closed says: an
-// emulator may hold its bytes and lose them at the close without a word,
-// so it is opened again and its length compared with what went in. Whole,
-// it replaces for good what was moved aside, and true; else it is removed
-// and what stood under its name put back.
-bool hiresgen_settle(bool closed);
+// Makes the output under name as a new file of size bytes: its handle, or
+// one of the refusals below.
+u16 hiresgen_make(const char* name, unsigned long size);
+// Writes count bytes, counting those that reach the output being made.
+bool hiresgen_write(int handle, const u8* bytes, u16 count);
+// Closes a file. The output being made is then settled: an emulator may
+// lose its bytes at the close without a word, so it is opened again and
+// its length compared with what went in. Whole, it replaces for good what
+// was moved aside, and true; else it is removed and what stood under its
+// name put back, as hiresgen_abandon does at once.
+bool hiresgen_close(int handle);
+void hiresgen_abandon(int handle);
 
-// Shared with the code below, which the compiler does not see use them.
-[[gnu::used]] char hiresgen_output_name[13];
-// What the look found: each input's name, null where it did not open, and
-// its stamp; the input that no longer opens so after a move.
-[[gnu::used]] u8 hiresgen_look_count;
-[[gnu::used]] const char* hiresgen_opened[most_inputs];
-[[gnu::used]] Stamp hiresgen_noted[most_inputs];
-[[gnu::used]] const char* hiresgen_changed;
-[[gnu::used]] const char* const* hiresgen_look_names;
-// The length of the file opened for reading last; the run reads one file
-// at a time.
-[[gnu::used]] unsigned long hiresgen_input_length;
-// The bytes written to the output being made.
-[[gnu::used]] unsigned long hiresgen_output_written;
+extern char hiresgen_shown[13];
+extern unsigned long hiresgen_input_length;
 // Standard output redirected to a file: its drive as 36h names it (1 for
 // A:), or 0 for a device; and where the report stands in the file.
-[[gnu::used]] u8 hiresgen_report_drive;
-[[gnu::used]] unsigned long hiresgen_report_at;
+extern u8 hiresgen_report_drive;
+extern unsigned long hiresgen_report_at;
 }
 
-// hiresgen_make's refusals: FFFFh, the name may not be cleared or the file
-// not made; these two, and FFFDh to FFFFh are no handle.
-namespace {
-constexpr u16 full = 0xFFFE;     // no room on the drive, even with the old file gone
-constexpr u16 changed = 0xFFFD;  // an input no longer opens as at the look
-}  // namespace
-
 // Nothing under the output's name is opened for writing or deleted: it is
-// moved aside to HIRESGEN.~00, or the next of these names that is free,
+// renamed aside to HIRESGEN.~00, or the next of these names that is free,
 // until the name no longer opens, and every input that opened at the look
 // must then open with the same stamp, or everything goes back. A name that
 // is read-only, or does not open for reading and writing for a reason
 // other than "not found" (a host file that the emulator may not write but
-// would delete), is refused with nothing moved; that open writes nothing
-// and, unlike one for reading alone, does not wait on a FIFO. 56h answers
-// "access denied" for an aside name that exists as for other reasons: the
-// name is looked at before the next is tried. A fresh name is deleted
-// once, since a host link to nothing does not open either and a create
-// would follow it. The drive must have the clusters of the output and one
-// more for its directory to grow; where it has them only with the old
-// file gone, the old file goes first. Then 5Bh makes the file, or 3Ch on
-// DOS 2, where the name has just been shown free.
+// would delete), is refused with nothing moved. 56h answers "access
+// denied" for an aside name that exists as for other reasons: the name is
+// looked at before the next is tried. A fresh name is deleted once, since
+// a host link to nothing does not open either and a create would follow
+// it. The drive must have the clusters of the output and one more for its
+// directory to grow; where it has them only with the old file gone, the
+// old file goes first. Then 5Bh makes the file, or 3Ch on DOS 2, where the
+// name has just been shown free.
 asm(R"(
         .section .text.hiresgen_files, "ax"
         .code16
 hiresgen_make:
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushl   %ebp
-        movl    %eax, %ebp
-        movb    $0x36, %ah
-        xorw    %dx, %dx
-        int     $0x21
-        cmpw    $-1, %ax
-        je      .Lfull
-        mulw    %cx
-        movw    %ax, .Lcluster
-        movw    %dx, .Lcluster+2
+        pushal
+        xchgw   %ax, %si
+        movw    $.Lname, %di
+        call    .Lcapitals
+        xorb    %dl, %dl
+        call    .Lspace
+        jc      .Lfull
         movw    %bx, .Lfree
-        xchgl   %eax, %ebp
-        call    .Lclusters
-        incl    %eax
-        xchgl   %eax, %ebp
-        xorl    %eax, %eax
-        movl    %eax, .Lold
+        xorl    %ebp, %ebp
 .Lprobe:
-        movw    $hiresgen_output_name, %dx
+        movw    $.Lname, %dx
         movw    $0x4300, %ax
         int     $0x21
         jc      1f
@@ -144,23 +102,22 @@ hiresgen_make:
         jmp     .Lundo
 .Lstands:
         xchgw   %ax, %bx
-        movw    $0x4202, %ax
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        int     $0x21
+        call    .Lto_end
         pushw   %dx
         pushw   %ax
         popl    %eax
         call    .Lclusters
-        addl    %eax, .Lold
+        addl    %eax, %ebp
         movb    $0x3e, %ah
         int     $0x21
         cmpb    $4, .Lmoved_count
         jae     .Lrefused
 .Lnext_aside:
-        cmpb    $'9', .Laside+10
-        ja      .Lrefused
-        movw    $hiresgen_output_name, %dx
+        movb    .Lnumber, %al
+        cmpb    $100, %al
+        jae     .Lrefused
+        call    .Lname_aside
+        movw    $.Lname, %dx
         movw    $.Laside, %di
         movb    $0x56, %ah
         int     $0x21
@@ -171,55 +128,53 @@ hiresgen_make:
         movw    $0x4300, %ax
         int     $0x21
         jc      .Lrefused
-        call    .Lstep
+        incb    .Lnumber
         jmp     .Lnext_aside
 .Lmoved_one:
         movzbw  .Lmoved_count, %bx
         incb    .Lmoved_count
-        shlw    %bx
-        movw    .Laside+10, %ax
-        movw    %ax, .Lmoved(%bx)
-        call    .Lstep
+        movb    .Lnumber, %al
+        movb    %al, .Lmoved(%bx)
+        incb    .Lnumber
         jmp     .Lprobe
 .Lprove:
-        xorw    %si, %si
-1:      movw    %si, %ax
-        cmpb    hiresgen_look_count, %al
-        jae     .Lroom
-        movw    %si, %bx
-        shlw    $2, %bx
-        movl    hiresgen_opened(%bx), %eax
-        movl    %eax, hiresgen_changed
-        testl   %eax, %eax
-        jz      2f
-        movw    $.Lnow, %dx
-        calll   hiresgen_stamp_of
-        movw    $0xfffd, %bx
+        movw    $.Llook, %si
+1:      lodsw
+        xchgw   %ax, %dx
+        lodsw
+        testw   %dx, %dx
+        jz      .Lroom
         testb   %al, %al
-        jz      .Lundo
-        pushw   %si
-        movw    $.Lnow, %di
-        shlw    $3, %si
-        addw    $hiresgen_noted, %si
-        movw    $4, %cx
-        repe cmpsw
-        popw    %si
-        jne     .Lundo
-2:      incw    %si
+        jz      2f
+        pushw   %dx
+        xorb    %al, %al
+        call    .Lsame
+        popw    %dx
+        jne     .Lchanged
+2:      addw    $8, %si
         jmp     1b
+.Lchanged:
+        movw    %dx, %si
+        movw    $hiresgen_shown, %di
+        call    .Lcapitals
+        movw    $0xfffd, %bx
+        jmp     .Lundo
 .Lroom:
-        movzwl  .Lfree, %eax
-        cmpl    %ebp, %eax
+        movl    20(%esp), %eax
+        call    .Lclusters
+        incl    %eax
+        movzwl  .Lfree, %ecx
+        cmpl    %eax, %ecx
         jae     .Lcreate
-        addl    .Lold, %eax
-        cmpl    %ebp, %eax
+        addl    %ebp, %ecx
+        cmpl    %eax, %ecx
         jb      .Lfull
         movb    $1, %al
-        calll   hiresgen_finish_moved
+        call    .Lfinish
 .Lcreate:
         movb    $0x30, %ah
         int     $0x21
-        movw    $hiresgen_output_name, %dx
+        movw    $.Lname, %dx
         xorw    %cx, %cx
         cmpb    $3, %al
         movb    $0x5b, %ah
@@ -227,73 +182,51 @@ hiresgen_make:
         movb    $0x3c, %ah
 1:      int     $0x21
         jc      .Lrefused
-        jmp     .Lmade
+        movw    %ax, .Loutput
+        andl    $0, hiresgen_output_written
+        jmp     .Lreturn
 .Lfull:
         movw    $0xfffe, %bx
 .Lundo:
         xorb    %al, %al
-        calll   hiresgen_finish_moved
+# Ends what was moved aside as AL says, and returns BX.
+.Lend:
+        pushw   %bx
+        call    .Lfinish
+        popw    %ax
+# The compiler's callers' registers back, and EAX for the result.
+.Lreturn:
+        movl    %eax, 28(%esp)
+        popal
+        retl
+
+hiresgen_close:
+        pushal
         xchgw   %ax, %bx
-.Lmade:
-        popl    %ebp
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        retl
-
-# The clusters of EAX bytes, in EAX; a near call's, as is the next.
-.Lclusters:
-        addl    .Lcluster, %eax
-        decl    %eax
-        xorl    %edx, %edx
-        divl    .Lcluster
-        ret
-
-# The next aside name: its two digits count up from 00.
-.Lstep:
-        incb    .Laside+11
-        cmpb    $'9', .Laside+11
-        jbe     1f
-        movb    $'0', .Laside+11
-        incb    .Laside+10
-1:      ret
-
-hiresgen_finish_moved:
-        pushl   %ebx
-        pushl   %edi
-        movb    %al, %cl
-1:      movzbw  .Lmoved_count, %bx
-        decw    %bx
-        js      3f
-        movb    %bl, .Lmoved_count
-        shlw    %bx
-        movw    .Lmoved(%bx), %ax
-        movw    %ax, .Laside+10
-        movw    $.Laside, %dx
-        movw    $hiresgen_output_name, %di
-        movb    $0x41, %ah
-        testb   %cl, %cl
-        jnz     2f
-        movb    $0x56, %ah
-2:      int     $0x21
-        jmp     1b
-3:      popl    %edi
-        popl    %ebx
-        retl
-
-hiresgen_settle:
-        pushl   %ebx
-        movw    $hiresgen_output_name, %dx
+        movb    $0x3e, %ah
+        int     $0x21
+        setnc   %al
+        cmpw    .Loutput, %bx
+        jne     .Lreturn
+        jmp     .Lsettle
+hiresgen_abandon:
+        pushal
+        xchgw   %ax, %bx
+        movb    $0x3e, %ah
+        int     $0x21
+        xorb    %al, %al
+# The output, its handle closed as AL says, opened again and its length
+# compared with what went in.
+.Lsettle:
+        orw     $-1, .Loutput
+        movw    $.Lname, %dx
         testb   %al, %al
         jz      1f
         movw    $0x3d00, %ax
         int     $0x21
         jc      1f
         xchgw   %ax, %bx
-        movw    $0x4202, %ax
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        int     $0x21
+        call    .Lto_end
         subw    hiresgen_output_written, %ax
         sbbw    hiresgen_output_written+2, %dx
         orw     %ax, %dx
@@ -301,70 +234,249 @@ hiresgen_settle:
         movb    $0x3e, %ah
         int     $0x21
         popf
-        movb    $1, %al
-        je      2f
-        movw    $hiresgen_output_name, %dx
+        movw    $1, %bx
+        movb    %bl, %al
+        je      .Lend
+        movw    $.Lname, %dx
 1:      movb    $0x41, %ah
         int     $0x21
-        xorw    %ax, %ax
-2:      pushw   %ax
-        calll   hiresgen_finish_moved
-        popw    %ax
-        popl    %ebx
-        retl
+        xorw    %bx, %bx
+        jmp     .Lundo
 
-hiresgen_open_file:
-        movb    $0, %cl
-# The same in the mode in CL.
+hiresgen_write:
+        pushal
+        xchgw   %ax, %bx
+        movb    $1, %al
+        jcxz    .Lreturn
+        movw    .Loutput, %di
+        movw    $hiresgen_output_written, %si
+# Writes CX bytes from DX to handle BX, and adds the count written to the
+# 32-bit number at SI when BX is DI: AL is whether all of them went.
+.Lwrite:
+        movb    $0x40, %ah
+        int     $0x21
+        jc      1f
+        cmpw    %di, %bx
+        jne     2f
+        addw    %ax, (%si)
+        adcw    $0, 2(%si)
+2:      cmpw    %ax, %cx
+        sete    %al
+        jmp     .Lreturn
+1:      xorb    %al, %al
+        jmp     .Lreturn
+
+hiresgen_note_inputs:
+        pushal
+        xchgw   %ax, %si
+        movw    $.Llook, %di
+1:      decw    %dx
+        js      .Lreturn
+        pushw   %dx
+        lodsl
+        stosw
+        xchgw   %ax, %dx
+        scasw
+        xorb    %al, %al
+        pushw   %di
+        call    .Lstamp
+        popw    %di
+        jc      2f
+        incb    -2(%di)
+2:      addw    $8, %di
+        popw    %dx
+        jmp     1b
+
+hiresgen_report_into:
+        pushal
+        xchgw   %ax, %si
+        movw    %dx, %bp
+        movw    $1, %bx
+        movw    $.Lreport, %di
+        call    .Lmeasure
+        movw    $0x4200, %ax
+        movw    hiresgen_report_at, %dx
+        movw    hiresgen_report_at+2, %cx
+        int     $0x21
+1:      xorl    %eax, %eax
+        decw    %bp
+        js      .Lreturn
+        lodsl
+        xchgw   %ax, %dx
+        pushw   %si
+        pushw   %dx
+        movw    $.Lreport, %si
+        movb    $2, %al
+        call    .Lsame
+        popw    %si
+        je      2f
+        popw    %si
+        jmp     1b
+2:      popw    %ax
+        movw    $hiresgen_shown, %di
+        call    .Lcapitals
+        movw    $hiresgen_shown, %ax
+        jmp     .Lreturn
+
+hiresgen_open_input:
+        pushal
+        xchgw   %ax, %dx
+        movw    $.Llook, %bx
+1:      movw    (%bx), %di
+        testw   %di, %di
+        jz      4f
+        cmpb    $0, 2(%bx)
+        jne     3f
+        movw    %dx, %si
+2:      lodsb
+        scasb
+        jne     3f
+        testb   %al, %al
+        jnz     2b
+        jmp     6f
+3:      addw    $12, %bx
+        jmp     1b
+4:      xorb    %al, %al
+        call    .Lopen
+        jc      6f
+        call    .Lto_end
+        jc      5f
+        movw    %ax, hiresgen_input_length
+        movw    %dx, hiresgen_input_length+2
+        xorb    %al, %al
+        call    .Lseek
+        movw    %bx, %ax
+        jnc     7f
+5:      movb    $0x3e, %ah
+        int     $0x21
+6:      movw    $-1, %ax
+7:      movswl  %ax, %eax
+        jmp     .Lreturn
+
+hiresgen_write_console:
+        pushal
+        xchgw   %ax, %bx
+        incw    %bx
+        movb    $1, %al
+        jcxz    5f
+        cmpw    $1, %bx
+        jne     2f
+        cmpb    $0, hiresgen_report_drive
+        je      2f
+        cmpb    $0, .Lstopped
+        jne     1f
+        pushw   %dx
+        pushw   %cx
+        movzwl  %cx, %eax
+        addl    hiresgen_report_at, %eax
+        xchgl   %eax, %esi
+        movb    hiresgen_report_drive, %dl
+        call    .Lspace
+        jc      3f
+        xchgl   %eax, %esi
+        call    .Lclusters
+        xchgl   %eax, %edi
+        movl    hiresgen_report_at, %eax
+        call    .Lclusters
+        subl    %eax, %edi
+        cmpw    %di, %bx
+3:      popw    %cx
+        popw    %dx
+        movw    $1, %bx
+        jb      1f
+2:      movw    $1, %di
+        movw    $hiresgen_report_at, %si
+        jmp     .Lwrite
+1:      movb    $1, .Lstopped
+        xorb    %al, %al
+5:      jmp     .Lreturn
+
+hiresgen_start:
+        pushal
+        movw    $0x4400, %ax
+        movw    $1, %bx
+        int     $0x21
+        jc      .Lreturn
+        testb   $0x80, %dl
+        jnz     .Lreturn
+        andb    $0x3f, %dl
+        incw    %dx
+        movb    %dl, hiresgen_report_drive
+        movb    $1, %al
+        call    .Lseek
+        movw    %ax, hiresgen_report_at
+        movw    %dx, hiresgen_report_at+2
+        jmp     .Lreturn
+
+# The steps below are near calls' and keep no register of the caller's.
+# Ends what was moved aside, the last moved first: with AL set, once the
+# output is whole, it is deleted; else it is renamed back under the name.
+.Lfinish:
+        movb    %al, %cl
+1:      movzbw  .Lmoved_count, %bx
+        decw    %bx
+        js      3f
+        movb    %bl, .Lmoved_count
+        movb    .Lmoved(%bx), %al
+        call    .Lname_aside
+        movw    $.Laside, %dx
+        movw    $.Lname, %di
+        movb    $0x41, %ah
+        testb   %cl, %cl
+        jnz     2f
+        movb    $0x56, %ah
+2:      int     $0x21
+        jmp     1b
+3:      ret
+
+# DX names a file, AL is the open mode, SI a stamp: ZF set when the file
+# opens with that stamp. SI is kept.
+.Lsame:
+        movw    $.Lnow, %di
+        pushw   %si
+        call    .Lstamp
+        popw    %si
+        jc      1f
+        pushw   %si
+        movw    $.Lnow, %di
+        movw    $4, %cx
+        repe cmpsw
+        popw    %si
+        ret
+1:      orb     $1, %al
+        ret
+
+# DX names a file, AL is the open mode, DI is where its stamp goes: CF set
+# when it does not open to a file; DI is past the stamp otherwise.
+.Lstamp:
+        call    .Lopen
+        jc      1f
+        call    .Lmeasure
+        movb    $0x3e, %ah
+        int     $0x21
+1:      ret
+
+# DX names a file, AL is the open mode: BX is its handle, or CF is set when
+# it does not open, or opens to a device, which is closed again.
 .Lopen:
-        pushl   %ebx
-        movw    %ax, %dx
         movb    $0x3d, %ah
-        movb    %cl, %al
         int     $0x21
         jc      2f
-        movw    %ax, %bx
+        xchgw   %ax, %bx
         movw    $0x4400, %ax
         int     $0x21
         jc      1f
         testb   $0x80, %dl
-        jz      3f
+        jz      2f
 1:      movb    $0x3e, %ah
         int     $0x21
-2:      movw    $-1, %bx
-3:      movw    %bx, %ax
-        popl    %ebx
-        retl
+        stc
+2:      ret
 
-hiresgen_stamp_of:
-        movb    $0, %cl
-# The same for a file opened for reading and writing, which, unlike a file
-# opened for reading alone, does not wait on a FIFO.
-.Lstamp:
-        pushl   %ebx
-        pushl   %edx
-        calll   .Lopen
-        popl    %edx
-        movw    %ax, %bx
-        incw    %ax
-        jz      1f
-        movw    %bx, %ax
-        calll   hiresgen_measure
-        movb    $0x3e, %ah
-        int     $0x21
-        movb    $1, %al
-1:      popl    %ebx
-        retl
-
-hiresgen_measure:
-        pushl   %ebx
-        pushl   %edi
-        movw    %ax, %bx
-        movw    %dx, %di
-        movw    $0x4202, %ax
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        int     $0x21
+# The stamp of the file of handle BX at DI, which goes past it; the place
+# in the file is left at its end.
+.Lmeasure:
+        call    .Lto_end
         stosw
         xchgw   %ax, %dx
         stosw
@@ -374,15 +486,37 @@ hiresgen_measure:
         stosw
         xchgw   %ax, %dx
         stosw
-        popl    %edi
-        popl    %ebx
-        retl
+        ret
 
-hiresgen_capitals:
-        pushl   %esi
-        pushl   %edi
-        movw    %ax, %di
-        movw    %dx, %si
+# Moves to the end of the file of handle BX: DX:AX is its length; CF on
+# failure. .Lseek moves to the place that AL names as 42h does: the start,
+# where the file stands or its end.
+.Lto_end:
+        movb    $2, %al
+.Lseek:
+        movb    $0x42, %ah
+        xorw    %cx, %cx
+        xorw    %dx, %dx
+        int     $0x21
+        ret
+
+# DL names a drive as 36h does: BX is its free clusters and .Lcluster the
+# bytes of one; CF when the drive does not say.
+.Lspace:
+        movb    $0x36, %ah
+        int     $0x21
+        cmpw    $-1, %ax
+        stc
+        je      1f
+        mulw    %cx
+        movw    %ax, .Lcluster
+        movw    %dx, .Lcluster+2
+        clc
+1:      ret
+
+# Copies the name at SI, of up to 12 characters, to DI in capitals, as the
+# directory spells it.
+.Lcapitals:
         movw    $12, %cx
 1:      lodsb
         cmpb    $'a', %al
@@ -394,201 +528,57 @@ hiresgen_capitals:
         testb   %al, %al
         loopnz  1b
         movb    $0, (%di)
-        popl    %edi
-        popl    %esi
-        retl
+        ret
 
-hiresgen_note_inputs:
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        movl    %eax, hiresgen_look_names
-        movb    %dl, hiresgen_look_count
-        xchgw   %ax, %si
-        xorw    %bx, %bx
-1:      cmpb    hiresgen_look_count, %bl
-        jae     3f
-        movw    %bx, %di
-        shlw    $2, %di
-        lodsl
-        pushl   %eax
-        movw    %di, %dx
-        shlw    %dx
-        addw    $hiresgen_noted, %dx
-        calll   hiresgen_stamp_of
-        popl    %edx
-        testb   %al, %al
-        jz      2f
-        movl    %edx, hiresgen_opened(%di)
-2:      incw    %bx
-        jmp     1b
-3:      popl    %edi
-        popl    %esi
-        popl    %ebx
-        retl
+# The clusters of EAX bytes, in EAX.
+.Lclusters:
+        addl    .Lcluster, %eax
+        decl    %eax
+        xorl    %edx, %edx
+        divl    .Lcluster
+        ret
 
-hiresgen_report_room:
-        pushl   %ebx
-        movzwl  %ax, %eax
-        addl    hiresgen_report_at, %eax
-        pushl   %eax
-        movb    $0x36, %ah
-        movb    hiresgen_report_drive, %dl
-        int     $0x21
-        cmpw    $-1, %ax
-        je      1f
-        mulw    %cx
-        movw    %ax, .Lcluster
-        movw    %dx, .Lcluster+2
-        popl    %eax
-        call    .Lclusters
-        xchgl   %eax, %ecx
-        movl    hiresgen_report_at, %eax
-        call    .Lclusters
-        subl    %eax, %ecx
-        movzwl  %bx, %eax
-        cmpl    %ecx, %eax
-        setae   %al
-        popl    %ebx
-        retl
-1:      popl    %eax
-        xorw    %ax, %ax
-        popl    %ebx
-        retl
-
-hiresgen_start:
-        pushl   %ebx
-        movw    $0x4400, %ax
-        movw    $1, %bx
-        int     $0x21
-        jc      1f
-        testb   $0x80, %dl
-        jnz     1f
-        andb    $0x3f, %dl
-        incw    %dx
-        movb    %dl, hiresgen_report_drive
-        movw    $0x4201, %ax
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        int     $0x21
-        movw    %ax, hiresgen_report_at
-        movw    %dx, hiresgen_report_at+2
-1:      popl    %ebx
-        retl
-
-hiresgen_report_into:
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        pushl   hiresgen_report_at
-        movw    %ax, %si
-        shlw    $2, %dx
-        addw    %ax, %dx
-        movw    %dx, %di
-        movw    $1, %ax
-        movw    $.Lreport, %dx
-        calll   hiresgen_measure
-        popw    %dx
-        popw    %cx
-        movw    $1, %bx
-        movw    $0x4200, %ax
-        int     $0x21
-1:      xorl    %eax, %eax
-        cmpw    %di, %si
-        jae     3f
-        movl    (%si), %eax
-        pushl   %eax
-        movw    $.Lnow, %dx
-        movb    $2, %cl
-        calll   .Lstamp
-        popl    %ebx
-        testb   %al, %al
-        jz      2f
-        pushw   %si
-        pushw   %di
-        movw    $.Lnow, %si
-        movw    $.Lreport, %di
-        movw    $4, %cx
-        repe cmpsw
-        popw    %di
-        popw    %si
-        xchgl   %eax, %ebx
-        je      3f
-2:      addw    $4, %si
-        jmp     1b
-3:      popl    %edi
-        popl    %esi
-        popl    %ebx
-        retl
-
-hiresgen_open_input:
-        pushl   %ebx
-        pushl   %esi
-        pushl   %edi
-        movw    %ax, %si
-        xorw    %bx, %bx
-1:      cmpb    hiresgen_look_count, %bl
-        jae     4f
-        movw    %bx, %di
-        shlw    $2, %di
-        cmpl    $0, hiresgen_opened(%di)
-        jne     3f
-        addw    hiresgen_look_names, %di
-        movw    (%di), %di
-        pushw   %si
-2:      lodsb
-        scasb
-        jne     2f
-        testb   %al, %al
-        jnz     2b
-2:      popw    %si
-        je      6f
-3:      incw    %bx
-        jmp     1b
-4:      movw    %si, %ax
-        calll   hiresgen_open_file
-        movw    %ax, %bx
-        incw    %ax
-        jz      6f
-        movw    $0x4202, %ax
-        xorw    %cx, %cx
-        xorw    %dx, %dx
-        int     $0x21
-        jc      5f
-        movw    %ax, hiresgen_input_length
-        movw    %dx, hiresgen_input_length+2
-        movw    $0x4200, %ax
-        xorw    %dx, %dx
-        int     $0x21
-        jc      5f
-        orw     %dx, %ax
-        movw    %bx, %ax
-        jz      7f
-5:      movb    $0x3e, %ah
-        int     $0x21
-6:      movw    $-1, %ax
-7:      movswl  %ax, %eax
-        popl    %edi
-        popl    %esi
-        popl    %ebx
-        retl
+# Names the aside name of number AL, below 100, in .Laside.
+.Lname_aside:
+        aam
+        xchgb   %al, %ah
+        addw    $0x3030, %ax
+        movw    %ax, .Laside+10
+        ret
 
         .data
-# The aside names' two digits, and those of each name moved for the
-# output being made, in the order moved. The digits only grow in a run,
-# and a name that exists is passed over, so that no leftover of an
-# interrupted run is overwritten.
+# The output being made, so that its writes are counted and its close
+# settles it; FFFFh while none is.
+.Loutput:
+        .word   0xffff
+# An aside name, HIRESGEN.~00 to HIRESGEN.~99 by its number.
 .Laside:
         .asciz  "HIRESGEN.~00"
         .section .bss.hiresgen_files, "aw", @nobits
         .balign 4
+        .globl  hiresgen_input_length, hiresgen_report_at, hiresgen_shown, hiresgen_report_drive
+hiresgen_input_length:   .skip 4
+hiresgen_output_written: .skip 4
+hiresgen_report_at:      .skip 4
 .Lcluster:      .skip 4
-.Lold:          .skip 4
 .Lfree:         .skip 2
 .Lnow:          .skip 8
 .Lreport:       .skip 8
-.Lmoved:        .skip 8
+# The number of the next aside name to try, and those of each name moved
+# for the output being made, in the order moved. The number only grows in
+# a run, and a name that exists is passed over, so that no leftover of an
+# interrupted run is overwritten.
+.Lnumber:       .skip 1
+.Lmoved:        .skip 4
+# The look: for each input its name's offset, whether it opened, and its
+# stamp; a name of 0 ends it.
+.Llook:         .skip 12 * 9
+.Lname:         .skip 13
+hiresgen_shown: .skip 13
+hiresgen_report_drive: .skip 1
 .Lmoved_count:  .skip 1
+# Whether the report has stopped for want of room.
+.Lstopped:      .skip 1
         .text
         .code16gcc
 )");
@@ -596,35 +586,22 @@ hiresgen_open_input:
 namespace platform {
 
 namespace {
-constexpr u16 stdout_handle = 1;
-constexpr u16 stderr_handle = 2;
+constexpr u16 most_inputs = 8;
+// hiresgen_make's refusals, which are no handle: FFFFh, the name may not
+// be cleared or the file not made, and these.
+constexpr u16 full = 0xFFFE;     // no room on the drive, even with the old file gone
+constexpr u16 changed = 0xFFFD;  // an input no longer opens as at the look
 
-// Whether the report has stopped for want of room.
-bool report_stopped;
-
-char shown[13];
-
-// The output being written, so that its close can settle it. The jobs
-// make one output at a time, so one record serves.
-Handle output = no_file;
 }  // namespace
 
 // DOS starts a program with its standard handles open; a report redirected
 // into a file grows on that file's drive, which may fill under it.
 void start() { hiresgen_start(); }
 
-// Each input that opens is noted with its stamp. A report redirected into
-// a file is measured: a file under an output's name with its stamp is the
-// one it goes into. Outputs are opened for reading and writing.
 Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count) {
   hiresgen_note_inputs(inputs, input_count < most_inputs ? input_count : most_inputs);
   Listing seen;
-  if (hiresgen_report_drive == 0) return seen;
-  const char* const into = hiresgen_report_into(outputs, output_count);
-  if (into != nullptr) {
-    hiresgen_capitals(shown, into);
-    seen.out_into_output = shown;
-  }
+  if (hiresgen_report_drive != 0) seen.out_into_output = hiresgen_report_into(outputs, output_count);
   return seen;
 }
 
@@ -633,16 +610,10 @@ Handle open_for_read(const char* name) { return hiresgen_open_input(name); }
 Size length(Handle) { return hiresgen_input_length; }
 
 Handle create_for_write(const char* name, Size size, Refusal& refusal) {
-  hiresgen_capitals(hiresgen_output_name, name);
-  const u16 made = hiresgen_make(size);
-  if (made == changed) {
-    hiresgen_capitals(shown, hiresgen_changed);
-    refusal.same_as = shown;
-  }
+  const u16 made = hiresgen_make(name, size);
+  if (made == changed) refusal.same_as = hiresgen_shown;
   refusal.disk_full = made == full;
-  if (made >= changed) return no_file;
-  hiresgen_output_written = 0;
-  return output = made;
+  return made >= changed ? no_file : made;
 }
 
 int read(Handle file, u8* bytes, u16 count) {
@@ -650,44 +621,15 @@ int read(Handle file, u8* bytes, u16 count) {
   return dos::read(static_cast<u16>(file), bytes, count, got) ? got : -1;
 }
 
-bool write(Handle file, const u8* bytes, u16 count) {
-  if (count == 0) return true;
-  u16 wrote;
-  if (!dos::write(static_cast<u16>(file), bytes, count, wrote)) return false;
-  if (file == output) hiresgen_output_written += wrote;
-  return wrote == count;
-}
+// The jobs make one output at a time, so one record of it serves.
+bool write(Handle file, const u8* bytes, u16 count) { return hiresgen_write(file, bytes, count); }
 
-bool close(Handle file) {
-  const bool closed = dos::close(static_cast<u16>(file));
-  if (file != output) return closed;
-  output = no_file;
-  return hiresgen_settle(closed);
-}
+bool close(Handle file) { return hiresgen_close(file); }
 
-void abandon(Handle file) {
-  dos::close(static_cast<u16>(file));
-  output = no_file;
-  hiresgen_settle(false);
-}
+void abandon(Handle file) { hiresgen_abandon(file); }
 
-// A short count is a full disk under a redirected stream. A report in a
-// file stops at the first write that would need a cluster its drive does
-// not have free, as it would end on a full disk; the outputs that fill the
-// drive may share it, so each write asks again.
 bool write_console(Stream stream, const char* bytes, u16 count) {
-  if (count == 0) return true;
-  const bool report = stream == Stream::out;
-  if (report && hiresgen_report_drive != 0) {
-    if (report_stopped || !hiresgen_report_room(count)) {
-      report_stopped = true;
-      return false;
-    }
-  }
-  u16 wrote;
-  if (!dos::write(report ? stdout_handle : stderr_handle, bytes, count, wrote)) return false;
-  if (report) hiresgen_report_at += wrote;
-  return wrote == count;
+  return hiresgen_write_console(stream, bytes, count);
 }
 
 void exit(int status) { dos::exit(static_cast<u8>(status)); }
