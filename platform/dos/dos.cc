@@ -3,21 +3,11 @@
 #include "platform/platform.h"
 
 // The file protocol, in 16-bit code below, where the compiler would give a
-// size prefix to nearly every instruction. Each function takes its
-// arguments in EAX and EDX, as the compiler's calls pass them, and keeps
-// EBX, ESI, EDI and EBP.
+// size prefix to nearly every instruction: these functions, and, under
+// their C++ names, platform::start, open_for_read, write, close, abandon
+// and write_console. Each takes its arguments in EAX, EDX and ECX, as the
+// compiler's calls pass them, and keeps EBX, ESI, EDI and EBP.
 extern "C" {
-// Notes whether standard output is a file, its drive and where the report
-// stands in it.
-void hiresgen_start();
-// Writes count bytes to a console stream. A short count is a full disk
-// under a redirected stream. A report in a file stops at the first write
-// that would need a cluster its drive does not have free (or does not
-// say), as it would end on a full disk: a write that needs a cluster on a
-// drive with none free is laid by some emulators over cluster 0, the root
-// directory, the FAT or the boot sector. The outputs that fill the drive
-// may share it, so each write asks again.
-bool hiresgen_write_console(platform::Stream stream, const char* bytes, u16 count);
 // The look at the directory: each of count names (at most eight) is noted,
 // and whether it opens to a file, with its stamp: its length and the date
 // and time of its last write (4202h, 5700h).
@@ -28,22 +18,9 @@ void hiresgen_note_inputs(const char* const* names, u16 count);
 // which, unlike an open for reading alone, does not wait on a FIFO; the
 // report is left where it stands in its file.
 const char* hiresgen_report_into(const char* const* outputs, u16 count);
-// The handle of an input opened for reading, at its start, with its length
-// in hiresgen_input_length; -1 when it does not open to a file, or did not
-// at the look: a name that reached no file then may reach an output now.
-int hiresgen_open_input(const char* name);
 // Makes the output under name as a new file of size bytes: its handle, or
 // one of the refusals below.
 u16 hiresgen_make(const char* name, unsigned long size);
-// Writes count bytes, counting those that reach the output being made.
-bool hiresgen_write(int handle, const u8* bytes, u16 count);
-// Closes a file. The output being made is then settled: an emulator may
-// lose its bytes at the close without a word, so it is opened again and
-// its length compared with what went in. Whole, it replaces for good what
-// was moved aside, and true; else it is removed and what stood under its
-// name put back, as hiresgen_abandon does at once.
-bool hiresgen_close(int handle);
-void hiresgen_abandon(int handle);
 
 extern char hiresgen_shown[13];
 extern unsigned long hiresgen_input_length;
@@ -200,7 +177,13 @@ hiresgen_make:
         popal
         retl
 
-hiresgen_close:
+# platform::close: closes a file. The output being made is then settled:
+# an emulator may lose its bytes at the close without a word, so it is
+# opened again and its length compared with what went in. Whole, it
+# replaces for good what was moved aside; else it is removed and what
+# stood under its name put back, as platform::abandon does at once.
+        .globl  _ZN8platform5closeEi
+_ZN8platform5closeEi:
         pushal
         xchgw   %ax, %bx
         movb    $0x3e, %ah
@@ -209,7 +192,8 @@ hiresgen_close:
         cmpw    .Loutput, %bx
         jne     .Lreturn
         jmp     .Lsettle
-hiresgen_abandon:
+        .globl  _ZN8platform7abandonEi
+_ZN8platform7abandonEi:
         pushal
         xchgw   %ax, %bx
         movb    $0x3e, %ah
@@ -243,7 +227,9 @@ hiresgen_abandon:
         xorw    %bx, %bx
         jmp     .Lundo
 
-hiresgen_write:
+# platform::write: counts the bytes that reach the output being made.
+        .globl  _ZN8platform5writeEiPKht
+_ZN8platform5writeEiPKht:
         pushal
         xchgw   %ax, %bx
         movb    $1, %al
@@ -318,7 +304,11 @@ hiresgen_report_into:
         movw    $hiresgen_shown, %ax
         jmp     .Lreturn
 
-hiresgen_open_input:
+# platform::open_for_read: an input opened at its start, with its length
+# in hiresgen_input_length; -1 when it does not open to a file, or did not
+# at the look: a name that reached no file then may reach an output now.
+        .globl  _ZN8platform13open_for_readEPKc
+_ZN8platform13open_for_readEPKc:
         pushal
         xchgw   %ax, %dx
         movw    $.Llook, %bx
@@ -353,7 +343,15 @@ hiresgen_open_input:
 7:      movswl  %ax, %eax
         jmp     .Lreturn
 
-hiresgen_write_console:
+# platform::write_console: a short count is a full disk under a
+# redirected stream. A report in a file stops at the first write that
+# would need a cluster its drive does not have free (or does not say), as
+# it would end on a full disk: a write that needs a cluster on a drive with
+# none free is laid by some emulators over cluster 0, the root directory,
+# the FAT or the boot sector. The outputs that fill the drive may share it,
+# so each write asks again.
+        .globl  _ZN8platform13write_consoleENS_6StreamEPKct
+_ZN8platform13write_consoleENS_6StreamEPKct:
         pushal
         xchgw   %ax, %bx
         incw    %bx
@@ -391,7 +389,10 @@ hiresgen_write_console:
         xorb    %al, %al
 5:      jmp     .Lreturn
 
-hiresgen_start:
+# platform::start: whether standard output is a file, its drive, and where
+# the report stands in it, since it grows on that drive, which may fill.
+        .globl  _ZN8platform5startEv
+_ZN8platform5startEv:
         pushal
         movw    $0x4400, %ax
         movw    $1, %bx
@@ -591,12 +592,7 @@ constexpr u16 most_inputs = 8;
 // be cleared or the file not made, and these.
 constexpr u16 full = 0xFFFE;     // no room on the drive, even with the old file gone
 constexpr u16 changed = 0xFFFD;  // an input no longer opens as at the look
-
 }  // namespace
-
-// DOS starts a program with its standard handles open; a report redirected
-// into a file grows on that file's drive, which may fill under it.
-void start() { hiresgen_start(); }
 
 Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count) {
   hiresgen_note_inputs(inputs, input_count < most_inputs ? input_count : most_inputs);
@@ -604,8 +600,6 @@ Listing list_directory(const char* const* inputs, u16 input_count, const char* c
   if (hiresgen_report_drive != 0) seen.out_into_output = hiresgen_report_into(outputs, output_count);
   return seen;
 }
-
-Handle open_for_read(const char* name) { return hiresgen_open_input(name); }
 
 Size length(Handle) { return hiresgen_input_length; }
 
@@ -619,17 +613,6 @@ Handle create_for_write(const char* name, Size size, Refusal& refusal) {
 int read(Handle file, u8* bytes, u16 count) {
   u16 got;
   return dos::read(static_cast<u16>(file), bytes, count, got) ? got : -1;
-}
-
-// The jobs make one output at a time, so one record of it serves.
-bool write(Handle file, const u8* bytes, u16 count) { return hiresgen_write(file, bytes, count); }
-
-bool close(Handle file) { return hiresgen_close(file); }
-
-void abandon(Handle file) { hiresgen_abandon(file); }
-
-bool write_console(Stream stream, const char* bytes, u16 count) {
-  return hiresgen_write_console(stream, bytes, count);
 }
 
 void exit(int status) { dos::exit(static_cast<u8>(status)); }
