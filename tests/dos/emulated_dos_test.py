@@ -419,6 +419,15 @@ class Replacing(unittest.TestCase):
             ("a user's file under VESA800.DRV on a full disk", {**big, "VESA800.DRV": user},
              {"free_clusters": clusters(len(big["EGAHIRES.DRV"])) + 1}, 1, b"Could not write to VESA800.DRV.\r\n",
              "Creating VGASETUP.", {n: None for n in made if n != "VGAHIRES.DRV"} | {"VESA800.DRV": user}, big),
+            # A host name under five spellings: four are moved aside and
+            # the fifth still opens, so the copy is refused. Each move back
+            # meets the fifth spelling under the name, and what was moved
+            # stays aside.
+            ("a copy's name under five host spellings", i,
+             {"links": {"vgahires.grb": ("egahires.grb",) * 5}}, 1, b"Cannot open vgahires.grb\r\n", "",
+             {"VGAHIRES.LGO": None, "VESA800.GRB": None, "VESA800.LGO": None}
+             | {name: i["egahires.grb"] for name in ("VGAHIRES.GRB", "HIRESGEN.~00", "HIRESGEN.~01", "HIRESGEN.~02",
+                                                     "HIRESGEN.~03")}),
             # Every aside name taken by leftovers: nothing is moved or made.
             ("all of HIRESGEN.~00 to ~99 left by interrupted runs", {**i, "VGAHIRES.DRV": old} | {
                 f"HIRESGEN.~{n:02}": bytes([n]) for n in range(100)}, {}, 1,
