@@ -492,9 +492,97 @@ TEST_F(DosTest, AReportOnAFullFloppyIsLostNotLaidOverItsDirectory) {
   EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path())) << "every file is made all the same";
 }
 
+// The report redirected into an output's name on a FAT floppy
+// (HIRESGEN > VGAHIRES.LGO): the file it goes into is the one under that
+// name, so nothing is made, where the run would delete it while DOS still
+// writes the report into its clusters.
+class DosReportIntoAnOutputTest : public DosTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DosReportIntoAnOutputTest, IsRefusedWithNothingMade) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch work;
+  work.all_inputs();
+  const Floppy floppy(1440);
+  for (const char* name : input_names) floppy.put(name, work.file(name));
+  DosRun run{"imgmount a " + floppy.image() + " -t floppy", "A"};
+  run.report = GetParam();
+  const Result got = run_dos(run);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
+  EXPECT_EQ(floppy.get(GetParam()), "") << "the message goes to the screen; the report holds nothing";
+  std::set<std::string> wanted = {GetParam()};
+  for (const char* name : input_names) wanted.insert(upper(name));
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DosReportIntoAnOutputTest,
+                         ::testing::Values("VGAHIRES.LGO", "VGAHIRES.DRV", "VGASETUP.EXE"),
+                         [](const auto& info) { return std::string(info.param).replace(8, 1, "_"); });
+
+// A user's file under an output's name on a FAT floppy with room for the
+// VGA driver and for neither the VESA driver beside the file nor the VESA
+// driver alone: the file is kept, and the run stops there.
+TEST_F(DosTest, AUsersFileUnderAnOutputNameOnAFullDiskIsKept) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const std::string big = driver.ega + std::string(3000 - driver.ega.size(), '\x90');
+  Scratch whole;  // the complete run, whose report the run gives up to the setup job
+  whole.all_inputs();
+  whole.input("EGAHIRES.DRV", big);
+  const Result complete = whole.run();
+  ASSERT_EQ(complete.status, 0);
+
+  Scratch work;
+  work.all_inputs();
+  work.input("EGAHIRES.DRV", big);
+  const std::string user(1000, 'u');
+  work.put("VESA800.DRV", user);
+  const Floppy floppy(1440);
+  for (const char* name : input_names) floppy.put(name, work.file(name));
+  floppy.put("VESA800.DRV", work.file("VESA800.DRV"));
+  floppy.fill(7 * 512);  // the VGA driver's six clusters and one for its directory
+
+  const Result got = run_on(floppy);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, complete.out.substr(0, complete.out.find("Creating VGASETUP.")));
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  EXPECT_EQ(floppy.get("VESA800.DRV"), user);
+  EXPECT_EQ(floppy.get("VGAHIRES.DRV"), whole.file("VGAHIRES.DRV"));
+  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
+  std::set<std::string> wanted = {"FILL.BIN", "VGAHIRES.DRV", "VESA800.DRV"};
+  for (const char* name : input_names) wanted.insert(upper(name));
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+// EGAHIRES.DRV a host link to VGAHIRES.DRV, which holds the driver's only
+// copy: once the name's file is moved aside the driver no longer opens, so
+// it comes back and the VGA driver is refused; the link and the driver
+// stay as they were, and no name of the program's own is left.
+TEST_F(DosTest, AHostLinkFromTheDriverToAnOutputKeepsTheDriver) {
+  Scratch whole;
+  whole.all_inputs();
+  const Result complete = whole.run();
+  ASSERT_EQ(complete.status, 0);
+
+  Scratch dos;
+  dos.all_inputs();
+  dos.remove("EGAHIRES.DRV");
+  dos.put("VGAHIRES.DRV", driver.ega);
+  dos.link("EGAHIRES.DRV", "VGAHIRES.DRV");
+  const auto before = snapshot(dos.path());
+  const Result got = run_dos({"mount c " + dos.path().string(), "C"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, complete.out.substr(0, complete.out.find("Creating VESA800.")));
+  EXPECT_EQ(snapshot(dos.path()), before);
+  EXPECT_TRUE(fs::is_symlink(dos.path() / "EGAHIRES.DRV"));
+  EXPECT_EQ(dos.file("VGAHIRES.DRV"), driver.ega);
+}
+
 // The host directory on a full disk, with files smaller than DOSBox's
 // write buffer: DOSBox takes the writes, loses them at the close and says
-// nothing, and only the written length read back shows it.
+// nothing, and only the written length read back shows it. The output is
+// then removed and the old file under its name put back: the run leaves
+// the directory as it stood.
 class Tmpfs {
  public:
   explicit Tmpfs(const char* size) {
@@ -540,18 +628,21 @@ TEST_F(DosTest, FullHostDiskIsReported) {
   NEED_TOOL(posix.mounted() && dos.mounted(), "no tmpfs could be mounted here: " + posix.why() + dos.why());
   for (const Tmpfs* disk : {&posix, &dos}) {
     for (const auto& [name, bytes] : inputs) disk->put(name, bytes);
+    // On DOS an old VGA driver, which the failed output must give back.
+    if (disk == &dos) disk->put("VGAHIRES.DRV", "an old VGA driver");
     disk->fill();
   }
   // Its standard streams go beside the disk, not onto it.
   const Result expected = Running(posix.path(), {}).wait();
   ASSERT_EQ(expected.status, 1);
 
+  const auto before = dos.files();
   const Result got = run_dos({"mount c " + dos.path().string(), "C"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, expected.out);
   auto files = dos.files();
   for (const auto& [name, bytes] : inputs) EXPECT_EQ(files[upper(name)], bytes) << name;
-  EXPECT_EQ(files, posix.files());
+  EXPECT_EQ(files, before) << "the output that lost its bytes stayed, or the old driver is gone";
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ struct Omission {
   const char* document;
   const char* why;
 };
-const Omission omissions[] = {
-    {"%s is the same file as %s.", "doc/HIRESGEN.TXT.in", "the DOS program sees no links, so it never says it"},
-};
+// None at present: the DOS program, which now sees host links, says every
+// message too.
+const std::vector<Omission> omissions = {};
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,21 +1,28 @@
 """A DOS of the tests' own, for running hiresgen.com under a CPU emulator.
 
-The program runs in 16-bit real mode under Unicorn. The DOS here builds a
-PSP and sets SP as DOS does, leaves garbage in the upper halves of the
-32-bit registers, as a real DOS may, keeps files in memory under their DOS
-names, and answers the int 21h services the program calls as DOS documents
+The program runs in 16-bit real mode under Unicorn. The DOS here fills
+memory with A5h before it loads the program, as a real DOS leaves what was
+there before, builds a PSP and sets SP as DOS does, leaves garbage in the
+upper halves of the 32-bit registers, as a real DOS may, keeps files in
+memory under their DOS names, each with the date and time of its last
+write, and answers the int 21h services the program calls as DOS documents
 them: CF set and the DOS error code in AX on failure, a short count with CF
-clear on a full disk, 0 at the end of a file.
+clear on a full disk, 0 at the end of a file. Where a service answers in
+another register (4300h in CX, 4400h in DX) AX keeps the service's number,
+as a real DOS may leave it. 56h fails with "access denied" when the new
+name exists, 5Bh with 50h; 30h gives the version asked for.
 
 It can stand for an emulator over a host directory, per file (a Fault) or
-per run (the Fault under "*"): two names may share one file, as a host link
-does, and a create truncates the shared file in place while a delete
-removes only the name; a name may have further host spellings, each of
-which the name reaches once the one before it is deleted; a delete may
-leave the file and answer "not found" or success; the bytes written may be
-cut short, or the file lost whole, at a close that answers success; a host
-file may be one the emulator may not write, which it deletes all the same;
-a read-only file may be deleted as if it were not.
+per run (the Fault under "*"): a name may be a host link to another name,
+reaching whatever file stands there and none while none does, and a
+delete or rename moves the link, not the file; a name may have further
+host spellings, each of which the name reaches once the one before it is
+deleted or renamed; a delete may leave the file and answer "not found" or
+success, and a rename may fail or leave the file answering success; the
+bytes written may be cut short, or the file lost whole, at a close that
+answers success; a host file may be one the emulator may not write, which
+it deletes all the same; a read-only file may be deleted as if it were
+not.
 
 Its drive counts clusters of 512 bytes: files take them as they grow and
 give them back when they shrink or go, and a directory whose last cluster
@@ -23,12 +30,19 @@ is full takes one for its next new name. Standard output may be a file on
 this drive or on another, with room of its own, as "HIRESGEN > A:\LOG"
 makes it. The drive may also not answer how much is free.
 
+Standard output may also be a file of the drive under a name, as
+"HIRESGEN > NAME" makes it: new and empty, or, as ">>" leaves it, with the
+bytes it held.
+
 Any other service or interrupt, a write outside the program's own data and
 stack, a write of 0 bytes (which DOS takes as a truncation), a write through
 a handle that was opened rather than created, a write that needs a cluster
-on a drive with none free (which an emulator lays over cluster 0), a handle
-left open at exit, a delete of an open file, or a run past the instruction
-limit fails the run loudly.
+on a drive with none free (which an emulator lays over cluster 0), a 3Ch
+over a file that exists (which truncates it), a handle left open at exit,
+a delete or rename of an open file or of standard output's, a name that
+the program moved a file to and left so at exit without trying to move it
+back, a report written other than where it stood, a read or a seek on a
+device, or a run past the instruction limit fails the run loudly.
 """
 
 import struct
@@ -37,7 +51,7 @@ from dataclasses import dataclass, field
 from unicorn import (UC_ARCH_X86, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_WRITE,
                      UC_MODE_16, Uc, UcError)
 from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CS,
-                               UC_X86_REG_CX, UC_X86_REG_DS, UC_X86_REG_DX,
+                               UC_X86_REG_CX, UC_X86_REG_DI, UC_X86_REG_DS, UC_X86_REG_DX,
                                UC_X86_REG_EAX, UC_X86_REG_EBP, UC_X86_REG_EBX, UC_X86_REG_ECX,
                                UC_X86_REG_EDI, UC_X86_REG_EDX, UC_X86_REG_EFLAGS, UC_X86_REG_ES,
                                UC_X86_REG_ESI, UC_X86_REG_ESP, UC_X86_REG_IP, UC_X86_REG_SP,
@@ -51,6 +65,17 @@ INSTRUCTION_LIMIT = 50_000_000
 FILE_NOT_FOUND = 0x02
 ACCESS_DENIED = 0x05
 INVALID_HANDLE = 0x06
+FILE_EXISTS = 0x50
+
+# Dates and times as 5700h gives them: the files found at the start were
+# written on 1 June 2026 at 10:00, and the run writes on 2 January 2027 at
+# 15:30; DOS keeps the time to two seconds.
+def stamp(year, month, day, hour, minute, second):
+    return ((year - 1980) << 9 | month << 5 | day) << 16 | hour << 11 | minute << 5 | second // 2
+
+
+BEFORE = stamp(2026, 6, 1, 10, 0, 0)
+NOW = stamp(2027, 1, 2, 15, 30, 0)
 
 CLUSTER_BYTES = 512
 DIRECTORY_ENTRIES = CLUSTER_BYTES // 32
@@ -87,6 +112,8 @@ class Fault:
     write_denied: bool = False            # a host file the emulator may not write: an open for
                                           # writing and a create are denied, a delete goes through
     read_only: bool = False               # the attribute, honoured by the delete unless the DOS ignores it
+    rename_fails: int | None = None       # a rename from the name answers this error and moves nothing
+    rename_ignored: bool = False          # a rename from the name answers success and moves nothing
 
 
 @dataclass
@@ -102,6 +129,11 @@ class Result:
 
 def dos_name(name):
     return name.upper()
+
+
+class Data(bytearray):
+    """A file's bytes, with the date and time of its last write."""
+    when = BEFORE
 
 
 def clusters(length):
@@ -127,31 +159,63 @@ class Dos:
                  paragraphs=TOP_OF_MEMORY - PSP_SEGMENT, cpu="386", stdout_room=None,
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
-                 stdout_file=None, stdout_at=0, drives=None):
+                 stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
+                 version=(5, 0), when=None, devices=()):
         self.com = com
         self.writable_from = writable_from
-        self.files = {dos_name(n): bytearray(b) for n, b in files.items()}
-        # A link is a second name for the very same bytes; a tuple of
+        self.files = {dos_name(n): Data(b) for n, b in files.items()}
+        for name, written in (when or {}).items():
+            self.files[dos_name(name)].when = written
+        # A link is a host link to another name: it reaches whatever file
+        # stands under that name, and none while none does. A tuple of
         # targets gives the name a host spelling for each, the first seen
-        # first and each next one after a delete.
-        self.spellings = {}
+        # first and each next one after a delete or a rename.
+        self.link_to = {}    # a link that reaches a file, to the name it reaches
+        self.dangling = {}   # a link that reaches none, to the name it would
+        self.spellings = {}  # a name's further host spellings: (bytes, the name a link reaches or None)
         for name, targets in (links or {}).items():
-            targets = (targets,) if isinstance(targets, str) else targets
-            self.files[dos_name(name)] = self.files[dos_name(targets[0])]
-            self.spellings[dos_name(name)] = [self.files[dos_name(t)] for t in targets[1:]]
+            targets = (targets,) if isinstance(targets, str) else tuple(targets)
+            name, targets = dos_name(name), [dos_name(t) for t in targets]
+            if targets[0] in self.files:
+                self.files[name] = self.files[targets[0]]
+                self.link_to[name] = targets[0]
+            else:
+                self.files.pop(name, None)
+                self.dangling[name] = targets[0]
+            self.spellings[name] = [(self.files[t], t) for t in targets[1:]]
+        for target in set(self.link_to.values()) | set(self.dangling.values()):
+            self._relink(target)
         self.directories = {dos_name(n) for n in directories}
+        self.devices = {dos_name(n) for n in devices}  # names that open to a character device
+        self.start_names = set(self.files) | set(self.dangling)
+        self.moved_to = set()  # names that the program moved a file to
+        self.put_back_refused = set()  # of those, names whose move back met a name that exists
         # Free clusters by drive letter, the default drive's first; None: the
         # drive does not answer.
         self.free = {DEFAULT_DRIVE: free_clusters, **(drives or {})}
         self.directory_room = directory_room  # new names before the directory takes a cluster; None: no end
         # Standard output redirected to a file on this drive letter, which
-        # holds stdout_at bytes before the run's; None: the console.
+        # holds stdout_at bytes before the run's; None: the console. Under a
+        # name, the file is one of this drive's, new and empty unless it
+        # appends to what it holds, or, with stdout_at, is written from
+        # there on, as a program that starts this one may leave it.
+        self.stdout_name = dos_name(stdout_name) if stdout_name else None
+        if self.stdout_name:
+            stdout_file = DEFAULT_DRIVE
+            if not (stdout_appends or stdout_at is not None) or self.stdout_name not in self.files:
+                self._give_back(clusters(len(self.files.get(self.stdout_name, b""))))
+                self.files[self.stdout_name] = Data()
+                self.files[self.stdout_name].when = NOW
+            self.stdout_data = self.files[self.stdout_name]
+            stdout_at = len(self.stdout_data) if stdout_at is None else stdout_at
         self.stdout_file = stdout_file
-        self.stdout_at = stdout_at
+        self.stdout_at = stdout_at or 0
+        self.stdout_position = self.stdout_at
         self.ignores_read_only = ignores_read_only
         self.faults = {dos_name(n): f for n, f in (faults or {}).items()}
         self.paragraphs = paragraphs
         self.cpu = cpu
+        self.version = version
         self.stdout_room = stdout_room
         self.count_instructions = count_instructions
         self.instruction_limit = instruction_limit
@@ -165,6 +229,7 @@ class Dos:
     def run(self):
         uc = Uc(UC_ARCH_X86, UC_MODE_16)
         uc.mem_map(0, 0x100000)
+        uc.mem_write(0, b"\xA5" * 0x100000)        # what an earlier program left
         base = PSP_SEGMENT * 16
         top = PSP_SEGMENT + self.paragraphs
         psp = bytearray(256)
@@ -199,11 +264,14 @@ class Dos:
             self._fail("the program neither exited nor failed within the instruction limit")
         if self.failure is None and any(h >= FIRST_FILE_HANDLE for h in self.handles):
             self._fail(f"handles left open at exit: {sorted(self.handles)}")
+        left = sorted(n for n in self.moved_to - self.put_back_refused if n in self.files or n in self.dangling)
+        if self.failure is None and left:
+            self._fail(f"{', '.join(left)}, which the program moved a file to, left so at exit")
         if self.failure is not None:
             raise DosFailure(self.failure)
         self.result.files = {n: bytes(b) for n, b in self.files.items()}
         for name, others in self.spellings.items():
-            for at, data in enumerate(others):
+            for at, (data, _) in enumerate(others):
                 self.result.files[name + " (again)" * (at + 1)] = bytes(data)
         return self.result
 
@@ -236,9 +304,10 @@ class Dos:
         ax = uc.reg_read(UC_X86_REG_AX)
         service = ax >> 8
         self.result.services.append(service)
-        handler = {0x36: self._free_space, 0x3C: self._create, 0x3D: self._open, 0x3E: self._close,
-                   0x3F: self._read, 0x40: self._write, 0x41: self._delete, 0x42: self._seek,
-                   0x43: self._attributes, 0x44: self._device_info, 0x4C: self._exit}.get(service)
+        handler = {0x30: self._version, 0x36: self._free_space, 0x3C: self._create, 0x3D: self._open,
+                   0x3E: self._close, 0x3F: self._read, 0x40: self._write, 0x41: self._delete, 0x42: self._seek,
+                   0x43: self._attributes, 0x44: self._device_info, 0x4C: self._exit, 0x56: self._rename,
+                   0x57: self._file_time, 0x5B: self._create}.get(service)
         if handler is None:
             return self._fail(f"int 21h service {service:02x}h, which the program has no business calling")
         handler(uc, ax)
@@ -251,13 +320,13 @@ class Dos:
         uc.reg_write(UC_X86_REG_AX, code)
         uc.reg_write(UC_X86_REG_EFLAGS, uc.reg_read(UC_X86_REG_EFLAGS) | 1)
 
-    def _name(self, uc):
-        at = uc.reg_read(UC_X86_REG_DS) * 16 + uc.reg_read(UC_X86_REG_DX)
+    def _name(self, uc, segment=UC_X86_REG_DS, offset=UC_X86_REG_DX):
+        at = uc.reg_read(segment) * 16 + uc.reg_read(offset)
         raw = bytes(uc.mem_read(at, 128))
         if b"\0" not in raw:
             self._fail("a file name with no terminating zero")
             return ""
-        return dos_name(raw[:raw.index(b"\0")].decode("ascii"))
+        return dos_name(raw[:raw.index(b"\0")].decode("ascii", "replace"))
 
     def _fault(self, name):
         return self.faults.get(name, self.faults.get("*", Fault()))
@@ -279,6 +348,47 @@ class Dos:
     def _read_only(self, name):
         return name in self.files and self._fault(name).read_only and not self.ignores_read_only
 
+    def _in_use(self, name, what):
+        """Fails the run for a delete or rename of a file that is open."""
+        if any(open_name == name for open_name, *_ in self.handles.values()):
+            self._fail(f"a {what} of {name}, which is open")
+            return True
+        if self.stdout_name is not None and self.files.get(name) is self.stdout_data:
+            self._fail(f"a {what} of {name}, which is standard output's file")
+            return True
+        return False
+
+    # Names.
+
+    def _take_name(self, name):
+        """The name goes from the directory, with the bytes it reaches and
+        the name it is a link to, if any: its next host spelling, if it has
+        one, comes up in its place."""
+        data = self.files.pop(name)
+        target = self.link_to.pop(name, None)
+        if self.spellings.get(name):
+            self.files[name], next_target = self.spellings[name].pop(0)
+            if next_target is not None:
+                self.link_to[name] = next_target
+        elif self.directory_room is not None:
+            self.directory_room += 1
+        self._relink(name)
+        return data, target
+
+    def _relink(self, name):
+        """Every link to the name reaches what now stands there, or nothing."""
+        for link, target in list(self.link_to.items()) + list(self.dangling.items()):
+            if target != name or link == name:
+                continue
+            self.link_to.pop(link, None)
+            self.dangling.pop(link, None)
+            if name in self.files:
+                self.files[link] = self.files[name]
+                self.link_to[link] = name
+            else:
+                self.files.pop(link, None)
+                self.dangling[link] = name
+
     # Clusters.
 
     def _take(self, drive, count, what):
@@ -297,7 +407,13 @@ class Dos:
 
     def _held_elsewhere(self, data):
         return any(d is data for d in self.files.values()) or any(
-            d is data for others in self.spellings.values() for d in others)
+            d is data for others in self.spellings.values() for d, _ in others)
+
+    def _version(self, uc, ax):
+        major, minor = self.version
+        uc.reg_write(UC_X86_REG_BX, 0xFF00 if major >= 5 else 0)
+        uc.reg_write(UC_X86_REG_CX, 0)
+        uc.reg_write(UC_X86_REG_AX, minor << 8 | major)
 
     def _free_space(self, uc, ax):
         number = uc.reg_read(UC_X86_REG_DX) & 0xFF
@@ -320,11 +436,11 @@ class Dos:
         elif handle in (0, STDOUT, STDERR):
             info = CONSOLE
         elif handle in self.handles:
-            info = ord(DEFAULT_DRIVE) - ord("A")
+            info = 0x80C0 if self.handles[handle][0] in self.devices else ord(DEFAULT_DRIVE) - ord("A")
         else:
             return self._fail(f"IOCTL of handle {handle}, which is not open")
         uc.reg_write(UC_X86_REG_DX, info)
-        self._done(uc, info)
+        self._done(uc, ax)
 
     def _attributes(self, uc, ax):
         name = self._name(uc)
@@ -337,7 +453,13 @@ class Dos:
         else:
             return self._error(uc, FILE_NOT_FOUND)
         uc.reg_write(UC_X86_REG_CX, attributes)
-        self._done(uc, attributes)
+        self._done(uc, ax)
+
+    def _stdout_length(self):
+        return max(len(self.stdout_data), self._report_end()) if self.stdout_name else self._report_end()
+
+    def _report_end(self):
+        return self.stdout_at + len(self.result.stdout)
 
     def _seek(self, uc, ax):
         whence = ax & 0xFF
@@ -346,15 +468,18 @@ class Dos:
         offset = uc.reg_read(UC_X86_REG_CX) << 16 | uc.reg_read(UC_X86_REG_DX)
         offset -= (offset & 0x80000000) << 1
         if uc.reg_read(UC_X86_REG_BX) == STDOUT and self.stdout_file is not None:
-            if (whence, offset) != (1, 0):
-                return self._fail("standard output moved, not asked where it stands")
-            at = self.stdout_at + len(self.result.stdout)
-            uc.reg_write(UC_X86_REG_DX, at >> 16)
-            return self._done(uc, at & 0xFFFF)
+            to = offset + (0, self.stdout_position, self._stdout_length())[whence]
+            if to < 0:
+                return self._fail(f"a seek to {to}, before the start of standard output's file")
+            self.stdout_position = to
+            uc.reg_write(UC_X86_REG_DX, to >> 16)
+            return self._done(uc, to & 0xFFFF)
         handle = self._file_handle(uc, "seek on")
         if handle is None:
             return
         name, position, *_ = self.handles[handle]
+        if name in self.devices:
+            return self._fail(f"a seek on the device {name}")
         if self._fault(name).seek_fails:
             return self._error(uc, INVALID_HANDLE)
         to = offset + (0, position, len(self.files[name]))[whence]
@@ -363,6 +488,20 @@ class Dos:
         self.handles[handle][1] = to
         uc.reg_write(UC_X86_REG_DX, to >> 16)
         self._done(uc, to & 0xFFFF)
+
+    def _file_time(self, uc, ax):
+        if ax & 0xFF != 0:
+            return self._fail("a file's date and time set")
+        handle = uc.reg_read(UC_X86_REG_BX)
+        if handle == STDOUT and self.stdout_file is not None:
+            when = self.stdout_data.when if self.stdout_name else NOW
+        elif handle in self.handles and self.handles[handle][0] not in self.devices:
+            when = self.files[self.handles[handle][0]].when
+        else:
+            return self._fail(f"the date and time of handle {handle}, which is not an open file")
+        uc.reg_write(UC_X86_REG_CX, when & 0xFFFF)
+        uc.reg_write(UC_X86_REG_DX, when >> 16)
+        self._done(uc, ax)
 
     def _open(self, uc, ax):
         name = self._name(uc)
@@ -374,52 +513,89 @@ class Dos:
             return self._error(uc, ACCESS_DENIED)
         if mode == 2 and name in self.files and (fault.write_denied or self._read_only(name)):
             return self._error(uc, ACCESS_DENIED)
+        if name in self.devices:
+            return self._done(uc, self._new_handle(name))
         if name not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
         self._done(uc, self._new_handle(name))
 
     def _create(self, uc, ax):
         name = self._name(uc)
+        new_only = ax >> 8 == 0x5B
         if uc.reg_read(UC_X86_REG_CX) != 0:
             return self._fail(f"{name} created with attributes")
+        if new_only and self.version[0] < 3:
+            return self._fail(f"5Bh on DOS {self.version[0]}, which has no such service")
         fault = self._fault(name)
+        if new_only and (name in self.files or name in self.directories):
+            return self._error(uc, FILE_EXISTS)
         if name in self.directories or fault.create_fails or self._read_only(name):
             return self._error(uc, ACCESS_DENIED)
         if name in self.files:
             if fault.write_denied:
                 return self._error(uc, ACCESS_DENIED)
-            self._give_back(clusters(len(self.files[name])))
-            self.files[name][:] = b""  # truncated in place, under every name it has
-        else:
-            if self.directory_room == 0:
-                if self.free[DEFAULT_DRIVE] == 0:
-                    return self._error(uc, ACCESS_DENIED)
-                self._take(DEFAULT_DRIVE, 1, f"the directory's growth for {name}")
-                self.directory_room = DIRECTORY_ENTRIES
-            if self.directory_room is not None:
-                self.directory_room -= 1
-            self.files[name] = bytearray()
+            return self._fail(f"3Ch over {name}, which exists: it would be truncated")
+        # A create through a link to nothing makes the file at its far end.
+        at = self.dangling.get(name, name)
+        if self.directory_room == 0:
+            if self.free[DEFAULT_DRIVE] == 0:
+                return self._error(uc, ACCESS_DENIED)
+            self._take(DEFAULT_DRIVE, 1, f"the directory's growth for {name}")
+            self.directory_room = DIRECTORY_ENTRIES
+        if self.directory_room is not None:
+            self.directory_room -= 1
+        self.files[at] = Data()
+        self.files[at].when = NOW
+        self._relink(at)
         self._done(uc, self._new_handle(name, created=True))
 
     def _delete(self, uc, ax):
         name = self._name(uc)
-        if any(open_name == name for open_name, *_ in self.handles.values()):
-            return self._fail(f"a delete of {name}, which is open")
+        if self._in_use(name, "delete"):
+            return
         fault = self._fault(name)
         if name in self.directories or fault.delete_fails or self._read_only(name):
             return self._error(uc, ACCESS_DENIED)
+        if name in self.dangling:  # the link goes, and nothing with it
+            del self.dangling[name]
+            return self._done(uc, ax)
         if name not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
         if fault.delete_ignored is not None:
             return self._error(uc, fault.delete_ignored) if fault.delete_ignored else self._done(uc, 0)
-        data = self.files.pop(name)  # the bytes live on under any other name
-        if self.spellings.get(name):
-            self.files[name] = self.spellings[name].pop(0)
-        elif self.directory_room is not None:
-            self.directory_room += 1
+        data, _ = self._take_name(name)  # the bytes live on under any other name
         if not self._held_elsewhere(data):
             self._give_back(clusters(len(data)))
-        self._done(uc, 0)
+        self._done(uc, ax)
+
+    def _rename(self, uc, ax):
+        old = self._name(uc)
+        new = self._name(uc, UC_X86_REG_ES, UC_X86_REG_DI)
+        if self._in_use(old, "rename") or self._in_use(new, "rename"):
+            return
+        fault = self._fault(old)
+        if old in self.directories:
+            return self._error(uc, ACCESS_DENIED)
+        if old not in self.files:
+            return self._error(uc, FILE_NOT_FOUND)
+        if new in self.files or new in self.directories or new in self.dangling:
+            if old in self.moved_to:
+                self.put_back_refused.add(old)
+            return self._error(uc, ACCESS_DENIED)
+        if fault.rename_fails is not None:
+            return self._error(uc, fault.rename_fails)
+        if fault.rename_ignored:
+            return self._done(uc, ax)
+        data, target = self._take_name(old)
+        self.files[new] = data
+        if target is not None:
+            self.link_to[new] = target
+        if self.directory_room is not None:
+            self.directory_room -= 1
+        self._relink(new)
+        if new not in self.start_names:
+            self.moved_to.add(new)
+        self._done(uc, ax)
 
     def _close(self, uc, ax):
         handle = self._file_handle(uc, "close of")
@@ -433,7 +609,7 @@ class Dos:
             self._give_back(clusters(len(self.files[name])) - clusters(fault.kept_at_close))
             del self.files[name][fault.kept_at_close:]
         if wrote and fault.gone_at_close:
-            data = self.files.pop(name)
+            data, _ = self._take_name(name)
             if not self._held_elsewhere(data):
                 self._give_back(clusters(len(data)))
         self._done(uc, 0)
@@ -447,6 +623,8 @@ class Dos:
             return
         at, count = self._buffer(uc)
         name, position, *_ = self.handles[handle]
+        if name in self.devices:
+            return self._fail(f"a read from the device {name}, which may wait for ever")
         data = self.files[name]
         end = len(data)
         limit = self._fault(name).read_fails_after
@@ -471,8 +649,16 @@ class Dos:
                 room = count if self.stdout_room is None else max(0, self.stdout_room - len(self.result.stdout))
                 data = data[:room]
                 if self.stdout_file is not None:
-                    at = self.stdout_at + len(self.result.stdout)
-                    self._take(self.stdout_file, clusters(at + len(data)) - clusters(at), "a write to standard output")
+                    at = self.stdout_position
+                    if at != self._report_end():
+                        return self._fail(f"the report written at {at} of its file, not where it stood")
+                    length = self._stdout_length()
+                    self._take(self.stdout_file, clusters(max(length, at + len(data))) - clusters(length),
+                               "a write to standard output")
+                    self.stdout_position += len(data)
+                    if self.stdout_name:
+                        self.stdout_data[at:at + len(data)] = data
+                        self.stdout_data.when = NOW
                 self.result.stdout += data
             else:
                 self.result.stderr += data
@@ -488,6 +674,7 @@ class Dos:
         old = len(self.files[name])
         self._take(DEFAULT_DRIVE, clusters(max(old, position + len(data))) - clusters(old), f"a write to {name}")
         self.files[name][position:position + len(data)] = data
+        self.files[name].when = NOW
         self.handles[handle][1] += len(data)
         self.handles[handle][2] = True
         self._done(uc, len(data))

@@ -68,7 +68,7 @@ except Exception as e:  # the package is there, but something it needs is not
     cannot_run(f"python3-unicorn does not import ({type(e).__name__}: {e}): the emulated DOS is not run")
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from emulated_dos import (CLUSTER_BYTES, Dos, DosFailure, Fault, Result, clusters, dos_name,  # noqa: E402
+from emulated_dos import (CLUSTER_BYTES, NOW, Dos, DosFailure, Fault, Result, clusters, dos_name,  # noqa: E402
                           writable_start)
 
 HIRESGEN = os.environ["HIRESGEN"]
@@ -148,17 +148,17 @@ class FailurePaths(unittest.TestCase):
              {"arrange": link("setup.exe", "/proc/self/mem")}, lambda w: {"SETUP.EXE": i["setup.exe"]}),
             ("companion read error", i, {"faults": {"egahires.lgo": Fault(read_fails_after=5)}},
              {"arrange": link("egahires.lgo", "/proc/self/mem")},
-             lambda w: {"EGAHIRES.LGO": i["egahires.lgo"], "VGAHIRES.LGO": i["egahires.lgo"][:5]}),
+             lambda w: {"EGAHIRES.LGO": i["egahires.lgo"], "VGAHIRES.LGO": None}),
             ("driver disk full", i, {"faults": {"VGAHIRES.DRV": Fault(disk_full_after=100)}},
-             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": w["VGAHIRES.DRV"][:100]}),
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             ("setup disk full", big_setup, {"faults": {"vgasetup.exe": Fault(disk_full_after=400)}},
-             {"file_size_limit": 400}, lambda w: {"VGASETUP.EXE": w["VGASETUP.EXE"][:400]}),
+             {"file_size_limit": 400}, lambda w: {"VGASETUP.EXE": None}),
             ("copy disk full", big_grb, {"faults": {"vgahires.grb": Fault(disk_full_after=400)}},
-             {"file_size_limit": 400}, lambda w: {"VGAHIRES.GRB": w["VGAHIRES.GRB"][:400]}),
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.GRB": None}),
             ("driver close fails", i, {"faults": {"VGAHIRES.DRV": Fault(close_fails=True)}},
-             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": w["VGAHIRES.DRV"]}),
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             ("copy close fails", big_lgo, {"faults": {"vgahires.lgo": Fault(close_fails=True)}},
-             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": w["VGAHIRES.LGO"]}),
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": None}),
             ("setup create fails", i, {"faults": {"vgasetup.exe": Fault(create_fails=True)}},
              {"arrange": blocked("vgasetup.exe")}, lambda w: {"VGASETUP.EXE": None}),
             ("copy create fails", i, {"faults": {"vgahires.grb": Fault(create_fails=True)}},
@@ -169,23 +169,28 @@ class FailurePaths(unittest.TestCase):
             # length and back, counts as one that does not open.
             ("a driver in which the place cannot be moved", i, {"faults": {"EGAHIRES.DRV": Fault(seek_fails=True)}},
              {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
-            # A refused delete is the output's create failure; the file
+            # An input that opens to a device, which a read may wait on for
+            # ever, does not open.
+            ("a device under EGAHIRES.DRV", i, {"devices": ("EGAHIRES.DRV",)},
+             {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
+            # A refused move aside is the output's create failure; the file
             # under the name stays as it was.
-            ("delete refused", {**i, "VESA800.DRV": old}, {"faults": {"VESA800.DRV": Fault(delete_fails=True)}},
+            ("move aside refused", {**i, "VESA800.DRV": old}, {"faults": {"VESA800.DRV": Fault(rename_fails=5)}},
              {"arrange": blocked("VESA800.DRV")}, lambda w: {"VESA800.DRV": old}),
-            # A host that refuses a delete and says "not found", or says it
-            # is done, over a link to an input: the name still opens.
-            ("delete refused as not found, over a link to setup.exe", i,
-             {"links": {"vgasetup.exe": "setup.exe"}, "faults": {"vgasetup.exe": Fault(delete_ignored=2)}},
+            # A host that refuses a rename and says "not found", as DOSBox
+            # does in a directory it may not write, or says it is done, over
+            # a link to an input: the name still opens.
+            ("move aside refused as not found, over a link to setup.exe", i,
+             {"links": {"vgasetup.exe": "setup.exe"}, "faults": {"vgasetup.exe": Fault(rename_fails=2)}},
              {"arrange": blocked("vgasetup.exe")}, lambda w: {"VGASETUP.EXE": i["setup.exe"]}),
-            ("every delete refused as done, a copy linked to its input", i,
-             {"links": {"vgahires.grb": "egahires.grb"}, "faults": {"*": Fault(delete_ignored=0)}},
+            ("every move aside answered as done and not made, a copy linked to its input", i,
+             {"links": {"vgahires.grb": "egahires.grb"}, "faults": {"*": Fault(rename_ignored=True)}},
              {"arrange": blocked("vgahires.grb")}, lambda w: {"VGAHIRES.GRB": i["egahires.grb"]}),
             # Bytes that the emulator drops at a close that says all is well.
             ("driver's writes lost at close", i, {"faults": {"VGAHIRES.DRV": Fault(kept_at_close=0)}},
-             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": b""}),
+             {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             ("copy's writes cut short at close", big_lgo, {"faults": {"vgahires.lgo": Fault(kept_at_close=5)}},
-             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": big_lgo["egahires.lgo"][:5]}),
+             {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": None}),
             # No free cluster, or a drive that does not say: nothing is made.
             ("no free cluster", i, {"free_clusters": 0}, {"file_size_limit": 0}, lambda w: {"VGAHIRES.DRV": None}),
             ("free space unknown", i, {"free_clusters": None}, {"file_size_limit": 0},
@@ -323,6 +328,13 @@ class CompleteRuns(unittest.TestCase):
             # Each old output's clusters are free again once it is deleted,
             # before the room for the new one is judged.
             ("a second run over its own outputs with one cluster free", {**i, **made}, {}, {"free_clusters": 1}),
+            # 3Ch, once each name is shown free: 5Bh is of DOS 3.
+            ("a second run over its own outputs on DOS 2", {**i, **made}, {}, {"version": (2, 11)}),
+            # An interrupted run's names are passed over and kept.
+            ("a second run beside an interrupted run's HIRESGEN.~00 and ~01", {**i, **made, "HIRESGEN.~00": b"left",
+                                                                              "HIRESGEN.~01": b"over"}, {}),
+            # A create follows a host link to nothing: the link goes first.
+            ("a host link to nothing under VESA800.DRV", i, {"VESA800.DRV": "ELSEWHERE.DRV"}),
             ("the report in a file on another drive with just the room it takes", i, {},
              {"stdout_file": "A", "drives": {"A": clusters(len(whole.stdout))}}),
         ]
@@ -335,6 +347,109 @@ class CompleteRuns(unittest.TestCase):
                 got = run_dos(inputs, links=links, **(options[0] if options else {}))
                 self.assertEqual((got.status, got.stdout, got.stderr), (0, expected.stdout, expected.stderr))
                 self.assertEqual(got.files, expected.files)
+
+
+class Replacing(unittest.TestCase):
+    """What stands under an output's name is moved aside and proved to take
+    no input away before the new file is made, and stays, or comes back,
+    when the run fails. Each row: the files, the DOS, the status, standard
+    error, how much of a complete run's report is written, and the files
+    that differ from the complete run's (None: absent)."""
+
+    def rows(self):
+        i = sample()
+        whole = run_posix(i)
+        made = {n: b for n, b in whole.files.items() if n not in {dos_name(n) for n in i}}
+        old, user = b"an old VGA driver", b"the user's own file" * 40
+        big = padded(i, "EGAHIRES.DRV", 3000)
+        inputs = {dos_name(n): b for n, b in i.items()}
+        before = lambda *names: {n: inputs.get(n) for n in names}  # noqa: E731
+        first = "Creating VESA800."
+        refused_report = lambda name: (  # noqa: E731
+            f"{name}, the report redirected into an output's name", i, {"stdout_name": name}, 1,
+            f"Standard output goes into {name}, an output: nothing is made.\r\n".encode(), None,
+            {n: None for n in made} | {name: b""})
+        return [
+            # HIRESGEN > NAME: the file the report goes into is measured and
+            # matched with what stands under each output's name.
+            refused_report("VGAHIRES.LGO"),
+            refused_report("VGAHIRES.DRV"),
+            refused_report("VGASETUP.EXE"),
+            ("an old VESA driver appended to, as >> leaves it", {**i, "VESA800.DRV": old},
+             {"stdout_name": "VESA800.DRV", "stdout_appends": True}, 1,
+             b"Standard output goes into VESA800.DRV, an output: nothing is made.\r\n", None,
+             {n: None for n in made} | {"VESA800.DRV": old}),
+            # A file of its own as long as an old output is told from it by
+            # its date and time.
+            ("the report appended to a file as long as an old output's, written later", {
+                **i, **made, "REPORT.TXT": bytes(len(made["VGAHIRES.LGO"]))},
+             {"stdout_name": "REPORT.TXT", "stdout_appends": True, "when": {"REPORT.TXT": NOW}}, 0, b"", "",
+             {"REPORT.TXT": bytes(len(made["VGAHIRES.LGO"])) + whole.stdout}),
+            # Measured at the look, the report's file is left where it stood.
+            ("the report written from the start of a longer file", {**i, "REPORT.TXT": b"x" * 9000},
+             {"stdout_name": "REPORT.TXT", "stdout_at": 0}, 0, b"", "",
+             {"REPORT.TXT": whole.stdout + b"x" * (9000 - len(whole.stdout))}),
+            # A host link from an input to an output's name: the input no
+            # longer opens once the name's file is moved aside, so it comes
+            # back and the output is refused.
+            ("EGAHIRES.DRV a host link to VGAHIRES.DRV, which holds the driver",
+             {n: b for n, b in i.items() if n != "EGAHIRES.DRV"} | {"VGAHIRES.DRV": i["EGAHIRES.DRV"]},
+             {"links": {"EGAHIRES.DRV": "VGAHIRES.DRV"}}, 1,
+             b"VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", first,
+             {n: None for n in made} | {"VGAHIRES.DRV": i["EGAHIRES.DRV"]}),
+            # A link to nothing at the look does not open later, when an
+            # output has made its far end.
+            ("setup.exe a host link to nothing under VESA800.DRV at the look", {n: b for n, b in i.items()
+                                                                                if n != "setup.exe"},
+             {"links": {"setup.exe": "VESA800.DRV"}}, 1, b"Cannot open SETUP.EXE for read.\r\n",
+             "Creating VGASETUP.", {n: None for n in made if n not in ("VGAHIRES.DRV", "VESA800.DRV")}
+             | {"SETUP.EXE": made["VESA800.DRV"]}),
+            # A failed output: what stood under its name comes back.
+            ("a full disk under the VGA driver, over an old one", {**i, "VGAHIRES.DRV": old},
+             {"faults": {"VGAHIRES.DRV": Fault(disk_full_after=100)}}, 1, b"Could not write to VGAHIRES.DRV.\r\n",
+             first, {n: None for n in made} | {"VGAHIRES.DRV": old}),
+            ("the VGA driver's writes lost at its close, over an old one", {**i, "VGAHIRES.DRV": old},
+             {"faults": {"VGAHIRES.DRV": Fault(kept_at_close=0)}}, 1, b"Could not write to VGAHIRES.DRV.\r\n",
+             first, {n: None for n in made} | {"VGAHIRES.DRV": old}),
+            ("a companion's read error, over an old copy", {**i, "vgahires.lgo": old},
+             {"faults": {"egahires.lgo": Fault(read_fails_after=5)}}, 1, b"Could not read egahires.lgo.\r\n", "",
+             {"VGAHIRES.LGO": old, "VESA800.GRB": None, "VESA800.LGO": None}),
+            # A user's file under an output's name, on a disk with room for
+            # neither it and the output nor the output alone: it is kept.
+            ("a user's file under VESA800.DRV on a full disk", {**big, "VESA800.DRV": user},
+             {"free_clusters": clusters(len(big["EGAHIRES.DRV"])) + 1}, 1, b"Could not write to VESA800.DRV.\r\n",
+             "Creating VGASETUP.", {n: None for n in made if n != "VGAHIRES.DRV"} | {"VESA800.DRV": user}, big),
+            # A host name under five spellings: four are moved aside and
+            # the fifth still opens, so the copy is refused. Each move back
+            # meets the fifth spelling under the name, and what was moved
+            # stays aside.
+            ("a copy's name under five host spellings", i,
+             {"links": {"vgahires.grb": ("egahires.grb",) * 5}}, 1, b"Cannot open vgahires.grb\r\n", "",
+             {"VGAHIRES.LGO": None, "VESA800.GRB": None, "VESA800.LGO": None}
+             | {name: i["egahires.grb"] for name in ("VGAHIRES.GRB", "HIRESGEN.~00", "HIRESGEN.~01", "HIRESGEN.~02",
+                                                     "HIRESGEN.~03")}),
+            # Every aside name taken by leftovers: nothing is moved or made.
+            ("all of HIRESGEN.~00 to ~99 left by interrupted runs", {**i, "VGAHIRES.DRV": old} | {
+                f"HIRESGEN.~{n:02}": bytes([n]) for n in range(100)}, {}, 1,
+             b"Cannot open VGAHIRES.DRV for write.\r\n", first, {n: None for n in made} | {"VGAHIRES.DRV": old}
+             | {f"HIRESGEN.~{n:02}": bytes([n]) for n in range(100)}),
+        ]
+
+    def test_each(self):
+        for what, files, dos, status, stderr, report, differs, *over in self.rows():
+            with self.subTest(what):
+                complete = run_posix(over[0] if over else sample())
+                got = run_dos(files, **dos)
+                self.assertEqual((got.status, got.stderr), (status, stderr))
+                at = len(complete.stdout) if report == "" else 0 if report is None else complete.stdout.index(
+                    report.encode())
+                self.assertEqual(got.stdout, complete.stdout[:at])
+                expected = {**complete.files, **{dos_name(n): b for n, b in files.items()}}
+                for name, data in differs.items():
+                    expected.pop(dos_name(name), None)
+                    if data is not None:
+                        expected[dos_name(name)] = data
+                self.assertEqual(got.files, expected)
 
 
 class Refusals(unittest.TestCase):
@@ -402,6 +517,16 @@ class Guards(unittest.TestCase):
              "needs 1 clusters on C: with 0 free", {"free_clusters": 0}),
             ("a delete of an open file", bytes.fromhex("BA1101 B8003D CD21 B441 CD21") + self.EXIT + b"A.TXT\0",
              "a delete of A.TXT, which is open"),
+            # A.TXT at 010Fh, B.TXT at 0115h: moved, and never moved back.
+            ("a name moved to and left so", bytes.fromhex("BA0F01 BF1501 B456 CD21") + self.EXIT + b"A.TXT\0B.TXT\0",
+             "B.TXT, which the program moved a file to, left so at exit"),
+            # A.TXT at 0114h, opened, then renamed to B.TXT at 011Ah.
+            ("a rename of an open file",
+             bytes.fromhex("BA1401 B8003D CD21 BF1A01 B456 CD21") + self.EXIT + b"A.TXT\0B.TXT\0",
+             "a rename of A.TXT, which is open"),
+            # The name at 010Eh.
+            ("a 3Ch over a file that exists", bytes.fromhex("BA0E01 31C9 B43C CD21") + self.EXIT + b"A.TXT\0",
+             "3Ch over A.TXT, which exists"),
             ("no end", bytes.fromhex("EBFE"), "instruction limit"),
         ]
         for what, code, why, *options in rows:

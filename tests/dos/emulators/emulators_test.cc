@@ -34,6 +34,7 @@ struct Machine {
   std::string before = {};  // DOS commands before the program, one a line
   std::string after = {};   // and after it
   std::string image = {};   // a floppy image in the directory, run on as A:
+  std::string report = {};  // a name on the drive run on that standard output goes into, in place of ours
 };
 
 // hiresgen.com run in dir as m says. A run that the runner had to start
@@ -45,6 +46,7 @@ Result run_dos(const Scratch& dir, const Machine& m) {
   how.env = {std::string("HIRESGEN_EMULATOR=") + (m.emulator == Emulator::dosbox_x ? "dosbox-x" : "dosbox"),
              "HIRESGEN_EMULATOR_CONF=" + m.conf, "HIRESGEN_EMULATOR_BEFORE=" + m.before,
              "HIRESGEN_EMULATOR_AFTER=" + m.after, "HIRESGEN_EMULATOR_IMAGE=" + m.image,
+             "HIRESGEN_EMULATOR_REPORT=" + m.report,
              "HIRESGEN_EMULATOR_LOG=" + log};
   how.seconds = 240;  // three attempts of a run that may take seconds each on a loaded machine
   const Result r = dir.run(how);
@@ -183,5 +185,58 @@ TEST_P(EmulatorFloppyTest, AgreesWithPosix) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmulatorFloppyTest, ::testing::ValuesIn(floppy_cases),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// The report redirected into an output's name (HIRESGEN > VGAHIRES.LGO):
+// the file it goes into is the one under that name, so nothing is made,
+// where the run would delete it while DOS still writes the report into its
+// clusters; the message is on the screen, the file holds nothing.
+struct ReportCase {
+  const char* what;
+  Emulator emulator;
+  const char* name;
+  bool on_floppy;  // on a FAT floppy image of DOSBox-X's own, else over the directory
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
+
+class EmulatorReportIntoAnOutputTest : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(EmulatorReportIntoAnOutputTest, IsRefusedWithNothingMade) {
+  const ReportCase& c = GetParam();
+  const std::string said = std::string("Standard output goes into ") + c.name + ", an output: nothing is made.\r\n";
+  std::set<std::string> wanted = {c.name};
+  for (const char* name : run_inputs::all) wanted.insert(upper(name));
+  Scratch inputs;
+  inputs.all_inputs();
+  Result got;
+  if (c.on_floppy) {
+    NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+    const Floppy floppy(1440);
+    inputs_onto(floppy, inputs);
+    got = run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img", c.name});
+    EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+    EXPECT_EQ(floppy.names(), wanted);
+    EXPECT_EQ(floppy.get(c.name), "");
+    inputs_kept(floppy, inputs);
+  } else {
+    Scratch dir;
+    dir.all_inputs();
+    got = run_dos(dir, {c.emulator, "", "", "", "", c.name});
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : snapshot(dir.path())) names.insert(name);
+    EXPECT_EQ(names, wanted);
+    EXPECT_EQ(dir.file(c.name), "");
+  }
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmulatorReportIntoAnOutputTest,
+    ::testing::Values(ReportCase{"dosbox_x_into_vgahires_lgo", Emulator::dosbox_x, "VGAHIRES.LGO", false},
+                      ReportCase{"dosbox_into_vgasetup_exe", Emulator::dosbox, "VGASETUP.EXE", false},
+                      ReportCase{"dosbox_x_floppy_into_vgahires_drv", Emulator::dosbox_x, "VGAHIRES.DRV", true}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

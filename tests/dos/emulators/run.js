@@ -15,6 +15,10 @@
 //                           line, as section.key=value (cpu.cputype=286)
 //   HIRESGEN_EMULATOR_IMAGE a FAT floppy image in the directory, run on as
 //                           drive A: in place of C:
+//   HIRESGEN_EMULATOR_REPORT a DOS name that the program's standard output
+//                           is redirected into, on the drive it runs on, in
+//                           place of the runner's standard output, which
+//                           then gets nothing
 //   HIRESGEN_EMULATOR_BEFORE, _AFTER  DOS commands, one a line, run before
 //                           and after the program (after its screen is read)
 //   HIRESGEN_EMULATOR_TRACE when set, what DOS shows comes first on standard
@@ -107,7 +111,8 @@ function config(autoexec) {
 // when the condition is false.
 function batch(drive, program, args) {
   const out = ["@ECHO OFF", ...lines("HIRESGEN_EMULATOR_BEFORE"), "D:\\CLEAR.COM", `${drive}:`];
-  out.push(`D:\\${program}${args.map((a) => " " + a).join("")} > D:\\OUT.TXT`);
+  const report = process.env.HIRESGEN_EMULATOR_REPORT || "D:\\OUT.TXT";
+  out.push(`D:\\${program}${args.map((a) => " " + a).join("")} > ${report}`);
   for (let n = 255; n >= 1; --n) out.push(`IF ERRORLEVEL ${n} GOTO E${n}`);
   out.push("ECHO 0 > D:\\RC.TXT", "GOTO SCREEN");
   for (let n = 1; n <= 255; ++n) out.push(`:E${n}`, `ECHO ${n} > D:\\RC.TXT`, "GOTO SCREEN");
@@ -196,7 +201,8 @@ async function attempt(packageDir, programPath, args, resultFile) {
     result.files[node.name] = (await read("c", node)).toString("base64");
   }
   result.status = Number((await read("d", named("d", "RC.TXT"))).toString("latin1").trim());
-  result.out = (await read("d", named("d", "OUT.TXT"))).toString("base64");
+  const out = named("d", "OUT.TXT");
+  result.out = out ? (await read("d", out)).toString("base64") : "";
   result.err = Buffer.from(screenText(await read("d", named("d", "SCREEN.TXT"))), "latin1").toString("base64");
   fs.writeFileSync(resultFile, JSON.stringify(result));
   process.exit(0);
