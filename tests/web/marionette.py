@@ -76,6 +76,7 @@ class Firefox:
         self.serial = 0
         self.receive()  # the greeting
         self.command("WebDriver:NewSession", {"capabilities": {"alwaysMatch": {"acceptInsecureCerts": False}}})
+        self.command("WebDriver:SetTimeouts", {"script": 300000})
         self.set_window_size(width, height)
 
     def receive(self):
@@ -129,8 +130,7 @@ class Firefox:
 
     def execute_async_script(self, script, *args):
         return self.unwrap(self.command("WebDriver:ExecuteAsyncScript",
-                                        {"script": script, "args": self.wrap_arguments(args),
-                                         "scriptTimeout": 300000})["value"])
+                                        {"script": script, "args": self.wrap_arguments(args)})["value"])
 
     def find_element_by_id(self, id_):
         return Element(self, self.command("WebDriver:FindElement", {"using": "css selector", "value": f"#{id_}"})["value"][ELEMENT])
