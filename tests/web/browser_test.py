@@ -433,14 +433,14 @@ class Failures(PageCase, unittest.TestCase):
         files = sample_files()
         drv = files.pop("EGAHIRES.DRV")
         cases = {
-            # what: (files, {the input's first name: the file the list says is read, and the one it says is not})
-            "only the .EXE": (dict(files, **{"EGAHIRES.EXE": drv}), {"EGAHIRES.DRV": ("EGAHIRES.EXE", None)}),
+            # what: (files, {the input's first name: the file the list says is read, the one it says is not, and why})
+            "only the .EXE": (dict(files, **{"EGAHIRES.EXE": drv}), {"EGAHIRES.DRV": ("EGAHIRES.EXE", None, None)}),
             "a setup of 40000 bytes and a readme": (dict(files, **{"EGAHIRES.DRV": drv, "setup.exe": b"\x90" * 40000,
                                                                    "readme.txt": b"not read"}), {}),
             "two spellings of the setup, one exact": (dict(files, **{"EGAHIRES.DRV": drv, "SETUP.EXE": b"\x90" * 600}),
-                                                      {"setup.exe": ("setup.exe", "SETUP.EXE")}),
+                                                      {"setup.exe": ("setup.exe", "SETUP.EXE", "the program reads the exact name setup.exe")}),
             "two spellings of the driver, neither exact": (dict(files, **{"EgaHires.Drv": drv, "egaHIRES.drv": b"later"}),
-                                                           {"EGAHIRES.DRV": ("EgaHires.Drv", "egaHIRES.drv")}),
+                                                           {"EGAHIRES.DRV": ("EgaHires.Drv", "egaHIRES.drv", "the program reads the first in byte order")}),
             "no pattern in the driver": (dict(files, **{"EGAHIRES.DRV": b"no pattern here\r\n" * 200}), {}),
             "empty inputs and a companion of one byte": ({"EGAHIRES.DRV": b"", "SETUP.EXE": b"", "EGAHIRES.GRB": b"",
                                                           "egahires.lgo": b"1"}, {}),
@@ -455,11 +455,13 @@ class Failures(PageCase, unittest.TestCase):
                 unread = len(case) - 4
                 self.assertEqual(state["picked"], f"{len(case)} files picked" +
                                  (f", {unread} of them not read by the program." if unread else "."), what)
-                for name, (chosen, other) in read.items():
+                for name, (chosen, other, rule) in read.items():
                     line = next(li["text"] for li in state["found"] if li["name"] == name)
                     self.assertIn(f"found as {chosen},", line, f"{what}: the list names the file the run reads")
                     if other:
-                        self.assertIn(f"also spelt {other}, which is not read", line, what)
+                        self.assertIn(f"also spelt {other}, which is not read: {rule})", line, what)
+                    else:
+                        self.assertNotIn("also spelt", line, what)
                 state = self.convert()
                 self.assertPageIsProgram(expected, state, what)
                 if state["state"] == "warning":
