@@ -11,29 +11,44 @@
   // The page's words for what the run reads, in the module's order of them.
   const roles = ['the EGA driver', 'the setup program', 'the driver\'s first companion', 'the driver\'s second companion'];
 
+  // The page reads a file in pieces of this size, and runs in a worker once
+  // the files to read pass it: below it a run takes a few milliseconds.
+  const piece = 16 << 20;
   const bytes = (n) => `${n.toLocaleString('en')} byte${n === 1 ? '' : 's'}`;
   const megabytes = (n) => `${(n / 1048576).toLocaleString('en', { maximumFractionDigits: n < 10485760 ? 1 : 0 })} MB`;
   const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
   const list = (items) => items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 
-  // The run happens in a worker over bytes the page read and handed over:
-  // every engine lets a page read its picked files, not every one lets a
-  // worker read them, and the page answers while a large companion is
-  // copied. Where no worker can be made, the run happens in the page.
+  // A large run happens in a worker over bytes the page read and handed
+  // over: every engine lets a page read its picked files, not every one
+  // lets a worker read them, and the page answers while a large companion
+  // is copied. A small run, and any where no worker can be made, happens
+  // in the page, which saves the worker's round trip.
   function workerMain(hostFactory, moduleBase64) {
     const host = hostFactory();
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
     self.onmessage = (event) => self.postMessage(runOver(host, module, event.data.files));
   }
 
-  // Runs the module over the page's files, each {name, bytes} with bytes
+  // Runs the module over the page's files, each {name, pieces} with pieces
   // null where the page could not read it, and gives what the page shows.
   function runOver(host, module, files) {
+    // A file is its pieces, all of one size but the last: a read within
+    // one piece is a view of it, one across two is joined.
     const pageFile = (f) => ({
       name: f.name,
       read(position, count) {
-        if (f.bytes === null) throw new Error('not read');
-        return f.bytes.subarray(position, position + count);
+        if (f.pieces === null) throw new Error('not read');
+        const size = f.pieces.length ? f.pieces[0].length : 0;
+        const first = size ? Math.floor(position / size) : 0;
+        if (first >= f.pieces.length) return new Uint8Array(0);
+        const offset = position - first * size;
+        const one = f.pieces[first];
+        if (offset + count <= one.length || first + 1 === f.pieces.length) return one.subarray(offset, offset + count);
+        const joined = new Uint8Array(Math.min(count, one.length - offset + f.pieces[first + 1].length));
+        joined.set(one.subarray(offset));
+        joined.set(f.pieces[first + 1].subarray(0, joined.length - (one.length - offset)), one.length - offset);
+        return joined;
       },
     });
     const result = host.run(module, files.map(pageFile), { pack: (pieces) => [new Blob(pieces, { type: 'application/octet-stream' })] });
@@ -158,8 +173,8 @@
   }
 
   // Reads the files the run will open, each once, in pieces, showing the
-  // share of their bytes read so far: the bytes of each, or null with the
-  // reason where the browser would not give them.
+  // share of their bytes read so far: each file's pieces, or null where
+  // the browser would not give them (the reason kept in unread).
   async function readInputs(files) {
     const wanted = [...new Set(looked.filter((g) => g.file).map((g) => g.file))];
     const total = wanted.reduce((n, f) => n + f.size, 0);
@@ -169,32 +184,25 @@
       progress.value = total ? done / total : 1;
       setStatus('running', `Reading the files: ${Math.floor(100 * (total ? done / total : 1))} % of ${megabytes(total)}`);
     };
-    progress.hidden = total < (16 << 20);
+    progress.hidden = total < piece;
     show();
-    const piece = 16 << 20;
     const got = new Map();
     await Promise.all(wanted.map(async (f) => {
       try {
-        if (f.size <= piece) {
-          got.set(f, new Uint8Array(await f.arrayBuffer()));
-          done += f.size;
-          return;
-        }
-        const whole = new Uint8Array(f.size);
+        const pieces = [];
         for (let at = 0; at < f.size; at += piece) {
-          const part = new Uint8Array(await f.slice(at, at + piece).arrayBuffer());
-          whole.set(part, at);
-          done += part.length;
-          show();
+          pieces.push(new Uint8Array(await (f.size <= piece ? f : f.slice(at, at + piece)).arrayBuffer()));
+          done += pieces[pieces.length - 1].length;
+          if (f.size > piece) show();
         }
-        got.set(f, whole);
+        got.set(f, pieces);
       } catch (e) {
         got.set(f, null);
         unread.push({ file: f, reason: e && e.name ? e.name : String(e) });
       }
     }));
     show();
-    return files.map((f) => ({ name: f.name, bytes: got.has(f) ? got.get(f) : null }));
+    return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null })) };
   }
 
   async function convert() {
@@ -211,11 +219,10 @@
     for (const item of $('found').children) delete item.dataset.failed;
     startedAt = performance.now();
     unread = [];
-    const files = await readInputs([...selection.values()]);
+    const { total, files } = await readInputs([...selection.values()]);
     setStatus('running', 'Making the files\u2026');
-    const message = { files: files.map((f) => ({ name: f.name, bytes: f.bytes })) };
-    if (worker) worker.postMessage(message, files.filter((f) => f.bytes).map((f) => f.bytes.buffer));
-    else setTimeout(() => finished(runOver(host, module, message.files)));
+    if (worker && total >= piece) worker.postMessage({ files }, files.flatMap((f) => f.pieces || []).map((p) => p.buffer));
+    else finished(runOver(host, module, files));
   }
 
   function link(blob, name, text) {
