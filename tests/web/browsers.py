@@ -13,6 +13,10 @@ import os
 import pathlib
 import shutil
 import subprocess
+import warnings
+
+# Selenium's WebKitGTK driver warns of its own deprecated arguments.
+warnings.filterwarnings("ignore", category=DeprecationWarning, module="selenium")
 
 ENGINES = ("chromium", "firefox", "webkit")
 TAB, ENTER = "\ue004", "\ue007"
