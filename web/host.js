@@ -4,30 +4,6 @@
 function hiresgenHost() {
   'use strict';
 
-  // CRC-32 as zip files carry it, kept for each output as its bytes pass.
-  // Eight tables take eight bytes a step: the copies of a large companion
-  // are most of a run's bytes.
-  const crcTables = Array.from({ length: 8 }, () => new Uint32Array(256));
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    crcTables[0][n] = c >>> 0;
-  }
-  for (let n = 0; n < 256; n++)
-    for (let t = 1; t < 8; t++) crcTables[t][n] = (crcTables[t - 1][n] >>> 8) ^ crcTables[0][crcTables[t - 1][n] & 0xff];
-  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
-  function crc32(crc, bytes) {
-    let c = ~crc;
-    let i = 0;
-    for (const end = bytes.length - 8; i <= end; i += 8) {
-      const a = c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
-      c = t7[a & 0xff] ^ t6[(a >>> 8) & 0xff] ^ t5[(a >>> 16) & 0xff] ^ t4[a >>> 24] ^
-          t3[bytes[i + 4]] ^ t2[bytes[i + 5]] ^ t1[bytes[i + 6]] ^ t0[bytes[i + 7]];
-    }
-    for (; i < bytes.length; i++) c = t0[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-    return ~c >>> 0;
-  }
-
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
@@ -155,7 +131,7 @@ function hiresgenHost() {
           } else {
             out.pieces.push(bytes.slice());
           }
-          out.crc = crc32(out.crc, bytes);
+          out.crc = instance.exports.crc32(out.crc, at, count) >>> 0;
           out.size += count;
           return 1;
         } catch (e) {
@@ -193,6 +169,6 @@ function hiresgenHost() {
     return { status, crash, report, outputs };
   }
 
-  return { run, lookup, crc32 };
+  return { run, lookup };
 }
 if (typeof module === 'object') module.exports = hiresgenHost;

@@ -154,3 +154,39 @@ __attribute__((export_name("input_limit"))) unsigned hiresgen_input_limit(int i)
   return conversion_input(input_names[i], second) != nullptr ? image_capacity : 0;
 }
 }
+
+// The CRC-32 that zip entries carry, of count bytes of the module's memory
+// from at, continuing crc: the page keeps each output's as the run writes
+// it, where its bytes already are. Eight tables take eight bytes a step;
+// they are made on first use, so the module carries none of them.
+using u32 = unsigned int;
+static_assert(sizeof(u32) == 4, "a CRC-32 is 32 bits");
+
+namespace {
+u32 crc_tables[8][256];
+bool crc_tables_made = false;
+
+void make_crc_tables() {
+  for (u32 n = 0; n < 256; ++n) {
+    u32 c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    crc_tables[0][n] = c;
+  }
+  for (u32 n = 0; n < 256; ++n)
+    for (int t = 1; t < 8; ++t) crc_tables[t][n] = (crc_tables[t - 1][n] >> 8) ^ crc_tables[0][crc_tables[t - 1][n] & 0xff];
+  crc_tables_made = true;
+}
+}  // namespace
+
+extern "C" __attribute__((export_name("crc32"))) u32 hiresgen_crc32(u32 crc, const u8* at, unsigned count) {
+  if (!crc_tables_made) make_crc_tables();
+  const auto& t = crc_tables;
+  u32 c = ~crc;
+  for (; count >= 8; count -= 8, at += 8) {
+    const u32 a = c ^ (at[0] | at[1] << 8 | at[2] << 16 | static_cast<u32>(at[3]) << 24);
+    c = t[7][a & 0xff] ^ t[6][(a >> 8) & 0xff] ^ t[5][(a >> 16) & 0xff] ^ t[4][a >> 24] ^ t[3][at[4]] ^ t[2][at[5]] ^
+        t[1][at[6]] ^ t[0][at[7]];
+  }
+  for (; count != 0; --count, ++at) c = t[0][(c ^ *at) & 0xff] ^ (c >> 8);
+  return ~c;
+}

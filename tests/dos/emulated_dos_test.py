@@ -35,7 +35,8 @@ import tempfile
 import unittest
 
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+# What the Python tests share: beside this script, or in tests/ above it.
+sys.path[:0] = [str(pathlib.Path(__file__).resolve().parent), str(pathlib.Path(__file__).resolve().parent.parent)]
 from unittest_groups import answer_list, cannot_run, main  # noqa: E402
 
 answer_list(__file__)

@@ -15,6 +15,16 @@ const [modulePath, hostPath, programArg, sample] = process.argv.slice(2);
 const program = path.resolve(programArg);
 const host = require(path.resolve(hostPath))();
 const wasm = new WebAssembly.Module(fs.readFileSync(modulePath));
+// CRC-32 a bit at a time, as zip files define it: the reference for the
+// module's own, which the page gives each output.
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) {
+    c ^= b;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return (c ^ 0xffffffff) >>> 0;
+}
 const sampleFile = (name) => fs.readFileSync(path.join(sample, name));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hiresgen-module-'));
 
@@ -139,7 +149,7 @@ for (const [name, files] of Object.entries(cases)) {
         const expected = fs.readFileSync(path.join(posixDir, out.name));
         assert.ok(bytes.equals(expected), `${what}: ${out.name} differs from the POSIX program's`);
         assert.strictEqual(out.size, expected.length, `${what}: ${out.name}'s size`);
-        assert.strictEqual(out.crc, host.crc32(0, expected), `${what}: ${out.name}'s CRC-32`);
+        assert.strictEqual(out.crc, crc32(expected), `${what}: ${out.name}'s CRC-32`);
         assert.ok(out.closed && out.ok && out.whole, `${what}: ${out.name} closed whole`);
         // The page's directory holds the outputs for the second run, as the disk does.
       }
