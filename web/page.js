@@ -184,8 +184,12 @@
       progress.value = total ? done / total : 1;
       setStatus('running', `Reading the files: ${Math.floor(100 * (total ? done / total : 1))} % of ${megabytes(total)}`);
     };
-    progress.hidden = total < piece;
-    show();
+    // A small read is over in a few milliseconds: changing the status
+    // first would make the browser draw it before the bytes come, which
+    // doubles a small run's time in Chromium.
+    const large = total >= piece;
+    progress.hidden = !large;
+    if (large) show();
     const got = new Map();
     await Promise.all(wanted.map(async (f) => {
       try {
@@ -201,7 +205,7 @@
         unread.push({ file: f, reason: e && e.name ? e.name : String(e) });
       }
     }));
-    show();
+    if (large) show();
     return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null })) };
   }
 
@@ -220,7 +224,7 @@
     startedAt = performance.now();
     unread = [];
     const { total, files } = await readInputs([...selection.values()]);
-    setStatus('running', 'Making the files\u2026');
+    if (total >= piece) setStatus('running', 'Making the files\u2026');
     if (worker && total >= piece) worker.postMessage({ files }, files.flatMap((f) => f.pieces || []).map((p) => p.buffer));
     else finished(runOver(host, module, files));
   }
