@@ -10,6 +10,8 @@ less than means. An engine whose programs are missing is named and left
 out.
 
     /usr/bin/python3 -B bench/web_page.py [BUILD_DIR] [RUNS] [ENGINE...]
+
+With HIRESGEN_BENCH_EACH=1 it also prints each run's time, in order.
 """
 
 import os
@@ -78,6 +80,8 @@ def page_medians(browser, inputs, count):
         clicks.append(state[2])
         first = first if first is not None else state[2]
         reads.append(browser.async_script(READ))
+    if os.environ.get("HIRESGEN_BENCH_EACH"):
+        print(" ".join(f"{c:.1f}" for c in clicks))
     return statistics.median(clicks), first, statistics.median(reads)
 
 
