@@ -1,5 +1,6 @@
 # The web page's tests: the module alone under node, and the page in
-# headless Chromium; each against the POSIX program on the same files.
+# Chromium, Firefox and WebKitGTK; each against the POSIX program on the
+# same files.
 if(NOT HIRESGEN_WEB)
   return()  # web.cmake has said why, or it was turned off by hand
 endif()
