@@ -536,6 +536,17 @@ class Usability(PageCase, unittest.TestCase):
             if order[-1] == "convert":
                 break
         self.assertEqual(order, ["choose", "choose-folder", "clear", "convert"])
+        # The large target and the folder button open their choosers: the
+        # chooser itself is the system's, so the test notes which input
+        # was asked to open one in its place.
+        self.browser.script("""
+            window.hiresgenOpened = [];
+            HTMLInputElement.prototype.click = function () { hiresgenOpened.push(this.id); };""")
+        for id_ in ("choose", "choose-folder"):
+            self.browser.script(f"document.getElementById('{id_}').focus()")
+            self.browser.press(browsers.ENTER)
+        self.assertEqual(self.browser.script("return hiresgenOpened"), ["files", "folder"])
+        self.browser.script("document.getElementById('convert').focus()")
         runs = self.state()["runs"]
         self.browser.press(browsers.ENTER)
         state = self.wait(lambda s: s["runs"] == runs + 1, "the run's end")
