@@ -302,13 +302,13 @@
       : `The browser did not let the page read ${list(notRead)} (${unread[0].reason}): if it was changed or moved since it was picked, pick it again.`];
     if (result.status === 0) {
       $('outputs-note').textContent = whole.length > 1 && !zip ? 'Too large for one zip: download them one by one.' : 'Download all at once, or each on its own.';
-      const warnings = [...text('err').matchAll(/^No pattern found in (\S+):/gm)].map((m) => m[1]);
+      const warnings = [...new Set([...text('err').matchAll(/^No pattern found in (\S+):/gm)].map((m) => m[1]))];
       if (warnings.length === 0) {
         setStatus('done', `Done: the program made ${plural(whole.length, 'file', 'files')}.`,
           'Copy them into the environment\'s folder on the DOS disk, then run vgasetup.exe there to choose the new driver.');
       } else {
         const made = madeFrom(text('out'));
-        const copies = warnings.flatMap((w) => made.get(w) || []);
+        const copies = [...new Set(warnings.flatMap((w) => made.get(w) || []))];
         const empty = looked.filter((g) => g.file && g.file.size === 0).map((g) => g.input.shown);
         setStatus('warning', `Done, with a warning: no pattern found in ${list(warnings)}.`,
           `${copies.length ? list(copies) : 'Its new files'} ${copies.length === 1 ? 'is an unchanged copy' : 'are unchanged copies'}, ` +

@@ -465,13 +465,14 @@ class Failures(PageCase, unittest.TestCase):
                 state = self.convert()
                 self.assertPageIsProgram(expected, state, what)
                 if state["state"] == "warning":
-                    warned = [line.split()[4].rstrip(":") for line in expected["stderr"].splitlines()]
+                    # Each file once, though the program warns once a conversion.
+                    warned = list(dict.fromkeys(line.split()[4].rstrip(":") for line in expected["stderr"].splitlines()))
                     self.assertIn(f"no pattern found in {', '.join(warned[:-1]) + ' and ' if warned[1:] else ''}{warned[-1]}.",
                                   state["status"], what)
                     made = [line.split()[1] for line in expected["stdout"].splitlines() if line.startswith("Creating")
                             and line.split()[3].rstrip(":") in warned]
                     for name in made:
-                        self.assertIn(name, state["status"], f"{what}: the warning names the unchanged copy")
+                        self.assertEqual(state["status"].count(name), 1, f"{what}: the warning names each unchanged copy once")
                     self.assertIn("unchanged cop", state["status"])
                     if not case.get("EGAHIRES.DRV", b"x"):
                         self.assertIn("empty (0 bytes)", state["status"], what)
