@@ -296,10 +296,17 @@
         `Download the ${plural(whole.length, 'file', 'files')} made before the failure (zip)`;
       $('zip-line').hidden = false;
     }
-    const notRead = unread.map((u) => from(u.file));
-    const fileNote = notRead.length === 0 ? [] : [location.protocol === 'file:'
-      ? `The browser did not let the page read ${list(notRead)} (${unread[0].reason}). Some browsers do not let a page opened as a file read files: open the page over http or in another browser. If the file was changed or moved since it was picked, pick it again.`
-      : `The browser did not let the page read ${list(notRead)} (${unread[0].reason}): if it was changed or moved since it was picked, pick it again.`];
+    // Why the browser gave no bytes: a file gone from where it was picked,
+    // or a browser that lets no page opened as a file read files.
+    const gone = unread.filter((u) => u.reason === 'NotFoundError').map((u) => from(u.file));
+    const refused = unread.filter((u) => u.reason !== 'NotFoundError');
+    const fileNote = [];
+    if (gone.length) fileNote.push(`${list(gone)} ${gone.length === 1 ? 'is' : 'are'} no longer where ${gone.length === 1 ? 'it was' : 'they were'} picked: pick ${gone.length === 1 ? 'it' : 'them'} again.`);
+    if (refused.length) {
+      fileNote.push(`The browser did not let the page read ${list(refused.map((u) => from(u.file)))} (${refused[0].reason}).` +
+        (location.protocol === 'file:' ? ' Some browsers do not let a page opened as a file read files: open the page over http or in another browser.' : '') +
+        ' If a file was changed since it was picked, pick it again.');
+    }
     if (result.status === 0) {
       $('outputs-note').textContent = whole.length > 1 && !zip ? 'Too large for one zip: download them one by one.' : 'Download all at once, or each on its own.';
       const warnings = [...new Set([...text('err').matchAll(/^No pattern found in (\S+):/gm)].map((m) => m[1]))];

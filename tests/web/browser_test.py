@@ -498,8 +498,14 @@ class Failures(PageCase, unittest.TestCase):
         failed = {"status": 1, "stdout": expected["stdout"], "stderr": stderr, "both": expected["stdout"] + stderr, "made": made}
         self.assertPageIsProgram(failed, state, "a companion gone", cut=("vgahires.grb",))
         self.assertIn("Made before the failure", state["note"])
-        self.assertIn("did not let the page read egahires.grb", state["status"])
-        self.assertIn("open the page over http or in another browser", state["status"])
+        # In the page's words, by the reason the engine gives: a file gone,
+        # or a read refused, where a page opened as a file is told what to do.
+        if "is no longer where it was picked" in state["status"]:
+            self.assertIn("egahires.grb is no longer where it was picked: pick it again.", state["status"])
+        else:
+            self.assertIn("The browser did not let the page read egahires.grb (", state["status"])
+            self.assertIn("open the page over http or in another browser", state["status"])
+        print(f"\n{ENGINE}: a removed companion reads as: {state['status']}", file=sys.stderr)
         line = next(li for li in state["found"] if li["name"] == "egahires.grb")
         self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
         self.assertNoRequest()
