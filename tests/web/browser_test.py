@@ -595,8 +595,13 @@ class Usability(PageCase, unittest.TestCase):
         served = self.scratch / "served"
         served.mkdir()
         shutil.copy(PAGE, served / "index.html")
-        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(served))
-        handler.log_message = lambda *args: None
+        asked = []
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                asked.append(self.path)
+
+        handler = functools.partial(Handler, directory=str(served))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         try:
@@ -612,6 +617,7 @@ class Usability(PageCase, unittest.TestCase):
                 inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
                 self.assertEqual([u for u in urls if not u.startswith(inside)], [url])
             self.assertNoRequest(url)
+            self.assertEqual(asked, ["/index.html"], "the server was asked for more than the page")
         finally:
             server.shutdown()
             server.server_close()
