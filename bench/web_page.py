@@ -1,11 +1,17 @@
 """The web page's figures: the module's and the page's sizes against their
-aims, and the time from a press of Convert to the outputs on the page (the
-page's own clock, from the click's handler to the last download link
-made), on the sample in headless Chromium, beside the POSIX program's whole
-run on the same files; then both again with a companion of 200 MB. Prints medians, which load swings less than means.
-Needs chromium, chromium-driver and python3-selenium.
+aims, then for each browser engine (headless Chromium, Firefox ESR,
+WebKitGTK's MiniBrowser, driven as the browser tests drive them) the time
+from a press of Convert to the outputs on the page (the page's own clock,
+from the click's handler to the last download link made) on the sample,
+beside the POSIX program's whole run on the same files and the engine's
+own read of those files (Blob.arrayBuffer() of each in the page); then
+the same with a companion of 200 MB. Prints medians, which load swings
+less than means. An engine whose programs are missing is named and left
+out.
 
-    /usr/bin/python3 -B bench/web_page.py [BUILD_DIR] [RUNS]
+    /usr/bin/python3 -B bench/web_page.py [BUILD_DIR] [RUNS] [ENGINE...]
+
+With HIRESGEN_BENCH_EACH=1 it also prints each run's time, in order.
 """
 
 import os
@@ -17,84 +23,110 @@ import sys
 import tempfile
 import time
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "web"))
+import browsers  # noqa: E402
 
 build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build").resolve()
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+runs = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+engines = sys.argv[3:] or list(browsers.ENGINES)
+large_runs = 5
 module, page = build / "hiresgen.wasm", build / "hiresgen.html"
 print(f"module: {module.stat().st_size} bytes (aim: 16384 or fewer)")
 print(f"page:   {page.stat().st_size} bytes (aim: 65536 or fewer)")
 
-scratch = tempfile.mkdtemp(prefix="hiresgen-web-bench-")
+# The engine's read of every picked file, whole, in the page: milliseconds.
+READ = """
+const done = arguments[arguments.length - 1];
+const files = [...window.hiresgenPicked];
+const start = performance.now();
+Promise.all(files.map((f) => f.arrayBuffer())).then(() => done(performance.now() - start), (e) => done(-1));"""
+
+# Keeps the files of a pick where the read above finds them.
+KEEP = """
+document.getElementById('files').addEventListener('change', (e) => { window.hiresgenPicked = [...e.target.files]; }, true);"""
+
+
+def posix_median(directory, count):
+    times = []
+    for _ in range(count):
+        start = time.perf_counter()
+        subprocess.run([str(build / "hiresgen")], cwd=directory, stdout=subprocess.DEVNULL, check=True)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times) * 1e3
+
+
+def page_medians(browser, inputs, count):
+    """Click to outputs and the engine's read, each a median of count, in ms."""
+    browser.open(page.as_uri())
+    browser.script(KEEP)
+    browser.pick("files", inputs)
+    deadline = time.monotonic() + 60
+    while not browser.script("return document.getElementById('picked').textContent").startswith(f"{len(inputs)} files"):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the pick never showed")
+        time.sleep(0.02)
+    clicks, reads, first = [], [], None
+    for _ in range(count):
+        runs_before = int(browser.script("return Number(document.getElementById('status').dataset.runs || 0)"))
+        browser.click("convert")
+        while True:
+            state = browser.script("const s = document.getElementById('status');"
+                                   "return [Number(s.dataset.runs || 0), s.dataset.state, Number(s.dataset.ms)]")
+            if state[0] == runs_before + 1:
+                break
+            time.sleep(0.002)
+        if state[1] != "done":
+            raise RuntimeError(f"a run ended {state[1]}")
+        clicks.append(state[2])
+        first = first if first is not None else state[2]
+        reads.append(browser.async_script(READ))
+    if os.environ.get("HIRESGEN_BENCH_EACH"):
+        print(" ".join(f"{c:.1f}" for c in clicks))
+    return statistics.median(clicks), first, statistics.median(reads)
+
+
+scratch = pathlib.Path(tempfile.mkdtemp(prefix="hiresgen-web-bench-"))
+rows = []
 try:
-    # A fresh sample from the build's generator: its files are the inputs.
-    made = pathlib.Path(scratch) / "sample"
+    made = scratch / "sample"
     subprocess.run([str(build / "sample-maker" / "make_sample"), str(made)], check=True)
     sample = sorted(made.iterdir())
-    run_dir = pathlib.Path(scratch) / "run"
+    run_dir = scratch / "run"
     run_dir.mkdir()
     for f in sample:
         shutil.copy(f, run_dir)
-    posix = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run([str(build / "hiresgen")], cwd=run_dir, stdout=subprocess.DEVNULL, check=True)
-        posix.append(time.perf_counter() - start)
-
-    os.environ["HOME"] = scratch
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium")
-    for arg in ("--headless=new", "--no-sandbox", f"--user-data-dir={scratch}/profile", "--disable-gpu"):
-        options.add_argument(arg)
-    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
-    try:
-        driver.get(page.as_uri())
-        driver.find_element(By.ID, "files").send_keys("\n".join(str(f) for f in sample))
-        WebDriverWait(driver, 30).until(lambda d: "4 files picked" in d.find_element(By.ID, "found").text)
-        page_ms = []
-        for i in range(runs):
-            driver.find_element(By.ID, "convert").click()
-            WebDriverWait(driver, 30).until(
-                lambda d: d.find_element(By.ID, "status").get_attribute("data-state") == "done")
-            page_ms.append(float(driver.find_element(By.ID, "status").get_attribute("data-ms")))
-            if i == 0:
-                first = page_ms[0]
-        # Then with a companion of 200 MB, a few runs each.
-        large_dir = pathlib.Path(scratch) / "large"
-        large_dir.mkdir()
-        for f in sample:
-            shutil.copy(f, large_dir)
-        block = os.urandom(1 << 20)
-        with open(large_dir / "egahires.grb", "wb") as f:
-            for _ in range(200):
-                f.write(block)
-        large_inputs = [large_dir / f.name for f in sample]
-        large_posix = []
-        for _ in range(5):
-            start = time.perf_counter()
-            subprocess.run([str(build / "hiresgen")], cwd=large_dir, stdout=subprocess.DEVNULL, check=True)
-            large_posix.append(time.perf_counter() - start)
-        driver.get(page.as_uri())
-        driver.find_element(By.ID, "files").send_keys("\n".join(str(f) for f in large_inputs))
-        WebDriverWait(driver, 30).until(lambda d: "4 files picked" in d.find_element(By.ID, "found").text)
-        large_ms = []
-        for _ in range(5):
-            driver.find_element(By.ID, "convert").click()
-            WebDriverWait(driver, 300).until(
-                lambda d: d.find_element(By.ID, "status").get_attribute("data-state") == "done")
-            large_ms.append(float(driver.find_element(By.ID, "status").get_attribute("data-ms")))
-    finally:
-        driver.quit()
+    large_dir = scratch / "large"
+    large_dir.mkdir()
+    for f in sample:
+        shutil.copy(f, large_dir)
+    block = os.urandom(1 << 20)
+    with open(large_dir / "egahires.grb", "wb") as f:
+        for _ in range(200):
+            f.write(block)
+    posix = posix_median(run_dir, runs)
+    posix_large = posix_median(large_dir, large_runs)
+    for engine in engines:
+        browsers.find_programs(engine)
+        names, packages = browsers.programs(engine)
+        missing = [n for n in names if not os.environ.get(n)]
+        if missing:
+            print(f"{engine}: left out, {', '.join(missing)} not found (apt-get install {packages})")
+            continue
+        (scratch / engine).mkdir()
+        browser = browsers.start(engine, scratch / engine)
+        try:
+            click, first, read = page_medians(browser, sample, runs)
+            large_click, _, large_read = page_medians(browser, [large_dir / f.name for f in sample], large_runs)
+        finally:
+            browser.quit()
+        rows.append((engine, click, first, read, large_click, large_read))
 finally:
     shutil.rmtree(scratch, ignore_errors=True)
 
-posix_ms = statistics.median(posix) * 1e3
-click_ms = statistics.median(page_ms)
-print(f"click to outputs in headless Chromium: median {click_ms:.1f} ms over {runs} runs (the first: {first:.1f} ms)")
-print(f"POSIX program's whole run:             median {posix_ms:.2f} ms over {runs} runs")
-print(f"ratio: {click_ms / posix_ms:.1f}")
-print(f"with a 200 MB egahires.grb: click to outputs median {statistics.median(large_ms):.0f} ms, "
-      f"POSIX run median {statistics.median(large_posix) * 1e3:.0f} ms (5 runs each)")
+print(f"POSIX program's whole run: sample {posix:.2f} ms (median of {runs}), "
+      f"with a 200 MB egahires.grb {posix_large:.0f} ms (median of {large_runs})")
+for engine, click, first, read, large_click, large_read in rows:
+    print(f"{engine}: click to outputs on the sample {click:.1f} ms (median of {runs}; the first {first:.1f} ms; aim 10 ms), "
+          f"the engine's read of its files {read:.1f} ms")
+    print(f"{engine}: with a 200 MB egahires.grb {large_click:.0f} ms (median of {large_runs}), the engine's read of the files "
+          f"{large_read:.0f} ms, ratio {large_click / large_read:.2f} (aim: 2 or less)")

@@ -53,10 +53,11 @@ foreach(part host.js zip.js page.js)
 endforeach()
 csp_hash("${style}" style_hash)
 csp_hash("${script}" script_hash)
-# The module is compiled from bytes ('wasm-unsafe-eval'); the run happens
-# in a worker made from a blob: of the same script, which keeps the page
-# from freezing while a large companion is copied.
-set(csp "default-src 'none'; script-src ${script_hash} 'wasm-unsafe-eval'; style-src ${style_hash}; worker-src blob:; base-uri 'none'; form-action 'none'")
+# The module is compiled from bytes ('wasm-unsafe-eval'); a large run
+# happens in a worker made from a blob: of the same script, which keeps the
+# page from freezing while a large companion is copied. The page's icon is
+# an empty one of its own (data:), so that no browser asks a server for one.
+set(csp "default-src 'none'; script-src ${script_hash} 'wasm-unsafe-eval'; style-src ${style_hash}; worker-src blob:; img-src data:; base-uri 'none'; form-action 'none'")
 foreach(field CSP VERSION STYLE SCRIPT)
   if(field STREQUAL "CSP")
     set(value "${csp}")

@@ -4,74 +4,65 @@
 function hiresgenHost() {
   'use strict';
 
-  // CRC-32 as zip files carry it, kept for each output as its bytes pass.
-  // Eight tables take eight bytes a step: the copies of a large companion
-  // are most of a run's bytes.
-  const crcTables = Array.from({ length: 8 }, () => new Uint32Array(256));
-  for (let n = 0; n < 256; n++) {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    crcTables[0][n] = c >>> 0;
-  }
-  for (let n = 0; n < 256; n++)
-    for (let t = 1; t < 8; t++) crcTables[t][n] = (crcTables[t - 1][n] >>> 8) ^ crcTables[0][crcTables[t - 1][n] & 0xff];
-  const [t0, t1, t2, t3, t4, t5, t6, t7] = crcTables;
-  function crc32(crc, bytes) {
-    let c = ~crc;
-    let i = 0;
-    for (const end = bytes.length - 8; i <= end; i += 8) {
-      const a = c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
-      c = t7[a & 0xff] ^ t6[(a >>> 8) & 0xff] ^ t5[(a >>> 16) & 0xff] ^ t4[a >>> 24] ^
-          t3[bytes[i + 4]] ^ t2[bytes[i + 5]] ^ t1[bytes[i + 6]] ^ t0[bytes[i + 7]];
-    }
-    for (; i < bytes.length; i++) c = t0[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-    return ~c >>> 0;
-  }
-
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
-  // Lays the directory down where the module looks for it: the number of
-  // entries, then for each its name's address, its file number and a word
-  // the run sets when an output takes the name, then the names themselves.
-  function layListing(instance, names, extra) {
-    const memory = instance.exports.memory;
-    const base = instance.exports.listing();
-    const encoded = names.map((n) => encoder.encode(n));
-    let end = base + 4 + 12 * names.length;
-    const at = encoded.map((e) => { const a = end; end += e.length + 1; return a; });
-    const needed = end + extra - memory.buffer.byteLength;
+  const grow = (memory, end) => {
+    const needed = end - memory.buffer.byteLength;
     if (needed > 0) memory.grow(Math.ceil(needed / 65536));
-    const view = new DataView(memory.buffer);
-    const bytes = new Uint8Array(memory.buffer);
-    view.setUint32(base, names.length, true);
-    encoded.forEach((e, i) => {
-      view.setUint32(base + 4 + 12 * i, at[i], true);
-      view.setInt32(base + 8 + 12 * i, i, true);
-      view.setInt32(base + 12 + 12 * i, 0, true);
-      bytes.set(e, at[i]);
-      bytes[at[i] + e.length] = 0;
-    });
-    return end;
+  };
+  // Writes a NUL-terminated string into the module's memory at at; the
+  // first byte past it.
+  function put(instance, at, text) {
+    const e = encoder.encode(text);
+    grow(instance.exports.memory, at + e.length + 1);
+    const bytes = new Uint8Array(instance.exports.memory.buffer);
+    bytes.set(e, at);
+    bytes[at + e.length] = 0;
+    return at + e.length + 1;
+  }
+  // A NUL-terminated string of the module's memory.
+  function get(instance, at) {
+    const bytes = new Uint8Array(instance.exports.memory.buffer);
+    let end = at;
+    while (bytes[end] !== 0) end++;
+    return decoder.decode(bytes.subarray(at, end));
+  }
+
+  // Hands the module the directory: the names one after another where it
+  // asks, then it lays its entries out as it keeps them. The first free
+  // byte past them.
+  function layListing(instance, names) {
+    let end = instance.exports.names();
+    for (const name of names) end = put(instance, end, name);
+    const past = instance.exports.lay(names.length, end);
+    if (past === 0) throw new Error('the module has no room for the listing');
+    return past;
   }
 
   function noHost() { throw new Error('the module called the host outside a run'); }
   const idle = { read: noHost, create: noHost, write: noHost, close: noHost, console: noHost, exit: noHost };
 
-  // For each of names, the number of the file in files that the run would
-  // open under it, or -1: the module's own matching.
-  function find(module, files, names) {
+  // What a run over files (each {name}) would read, in the module's own
+  // terms: for each name it reads, in the order it looks, that name, its
+  // spelling in messages, whether it is tried only when the one before is
+  // missing, the largest size it takes (0: any), the number of the file in
+  // files that the run opens under it (-1: none), and the numbers of every
+  // file that spells it in another letter case.
+  function lookup(module, files) {
     const instance = new WebAssembly.Instance(module, { host: idle });
-    const end = layListing(instance, files.map((f) => f.name), 0);
-    return names.map((name) => {
-      const e = encoder.encode(name);
-      const needed = end + e.length + 1 - instance.exports.memory.buffer.byteLength;
-      if (needed > 0) instance.exports.memory.grow(Math.ceil(needed / 65536));
-      const bytes = new Uint8Array(instance.exports.memory.buffer);
-      bytes.set(e, end);
-      bytes[end + e.length] = 0;
-      return instance.exports.find(end);
-    });
+    const x = instance.exports;
+    const free = layListing(instance, files.map((f) => f.name));
+    const inputs = [];
+    for (let i = 0; i < x.inputs(); i++) {
+      const name = get(instance, x.input_name(i));
+      put(instance, free, name);
+      const spellings = [];
+      for (let f = 0; f < files.length; f++) if (x.spells(f, free)) spellings.push(f);
+      inputs.push({ name, shown: get(instance, x.input_shown(i)), instead: x.input_instead(i) === 1,
+                    limit: x.input_limit(i), file: x.find(free), spellings });
+    }
+    return inputs;
   }
 
   class Exit {
@@ -79,9 +70,11 @@ function hiresgenHost() {
   }
 
   // An output: its bytes as the run wrote them, in pieces, its size and its
-  // CRC-32; whether it was closed, and whether every write was kept.
+  // CRC-32; whether it was closed, whether every write was kept, and
+  // whether an input's read failed while it was open, which leaves it
+  // short of the input it copies.
   function newOutput(name) {
-    return { name, pieces: [], staged: 0, stage: null, size: 0, crc: 0, closed: false, ok: true };
+    return { name, pieces: [], staged: 0, stage: null, size: 0, crc: 0, closed: false, ok: true, cut: false };
   }
 
   // Runs the module once over files, each {name, size, read(position,
@@ -111,6 +104,7 @@ function hiresgenHost() {
           memory().set(got, at);
           return got.length;
         } catch (e) {
+          for (const out of outputs) if (!out.closed) out.cut = true;
           return -1;
         }
       },
@@ -137,7 +131,7 @@ function hiresgenHost() {
           } else {
             out.pieces.push(bytes.slice());
           }
-          out.crc = crc32(out.crc, bytes);
+          out.crc = instance.exports.crc32(out.crc, at, count) >>> 0;
           out.size += count;
           return 1;
         } catch (e) {
@@ -157,7 +151,7 @@ function hiresgenHost() {
       exit(status) { throw new Exit(status); },
     };
     instance = new WebAssembly.Instance(module, { host });
-    layListing(instance, files.map((f) => f.name), 0);
+    layListing(instance, files.map((f) => f.name));
     let status = null;
     let crash = null;
     try {
@@ -170,10 +164,11 @@ function hiresgenHost() {
     for (const out of outputs) {
       if (pack) flush(out);
       out.stage = null;
+      out.whole = out.closed && out.ok && !out.cut;
     }
     return { status, crash, report, outputs };
   }
 
-  return { run, find, crc32 };
+  return { run, lookup };
 }
 if (typeof module === 'object') module.exports = hiresgenHost;

@@ -1,148 +1,218 @@
-// The page: the selection, the worker that runs the module over it, the
-// report as the program printed it and the files it made.
+// The page: the selection, what the run will read of it, the run itself in
+// a worker over the bytes the page read, the outcome in one of three
+// states, the report as the program printed it and the files it made.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
+  const host = hiresgenHost();
+  const moduleBytes = Uint8Array.from(atob(hiresgenModule), (c) => c.charCodeAt(0));
+  const module = new WebAssembly.Module(moduleBytes);
 
-  // What the program reads, in the order it looks: the driver under
-  // either name, the .DRV first.
-  const inputs = [
-    { what: 'the EGA driver', names: ['EGAHIRES.DRV', 'EGAHIRES.EXE'] },
-    { what: 'the setup program', names: ['SETUP.EXE'] },
-    { what: 'the driver\'s first companion', names: ['EGAHIRES.GRB'] },
-    { what: 'the driver\'s second companion', names: ['EGAHIRES.LGO'] },
-  ];
-  const inputNames = inputs.flatMap((i) => i.names);
+  // The page's words for what the run reads, in the module's order of them.
+  const roles = ['the EGA driver', 'the setup program', 'the driver\'s first companion', 'the driver\'s second companion'];
 
-  // The run happens in a worker, which can read a picked file a block at a
-  // time as the module asks for it: a large companion neither freezes the
-  // page nor is held whole.
+  // The page reads a file in pieces of this size, and runs in a worker once
+  // the files to read pass it: below it a run takes a few milliseconds.
+  const piece = 16 << 20;
+  const bytes = (n) => `${n.toLocaleString('en')} byte${n === 1 ? '' : 's'}`;
+  const megabytes = (n) => `${(n / 1048576).toLocaleString('en', { maximumFractionDigits: n < 10485760 ? 1 : 0 })} MB`;
+  const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+  const list = (items) => items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
+
+  // A large run happens in a worker over bytes the page read and handed
+  // over: every engine lets a page read its picked files, not every one
+  // lets a worker read them, and the page answers while a large companion
+  // is copied. A small run, and any where no worker can be made, happens
+  // in the page, which saves the worker's round trip.
   function workerMain(hostFactory, moduleBase64) {
     const host = hostFactory();
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
-    const reader = new FileReaderSync();
-    const windowSize = 64 << 20;
-    let copied = 0;
-    let lastReport = 0;
-    function pageFile(file) {
-      let start = 0;
-      let bytes = new Uint8Array(0);
-      return {
-        name: file.name,
-        size: file.size,
-        read(position, count) {
-          // A window that reaches the file's end serves every later read
-          // of it, and a second copy of a file is read from the same window.
-          const end = start + bytes.length;
-          if (position < start || (position + count > end && end < file.size)) {
-            start = position;
-            bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + Math.max(count, windowSize))));
-            copied += bytes.length;
-            if (copied - lastReport >= 32 << 20) {
-              lastReport = copied;
-              self.postMessage({ type: 'progress', copied });
-            }
-          }
-          return bytes.subarray(position - start, position - start + count);
-        },
-      };
-    }
-    self.onmessage = (event) => {
-      const ask = event.data;
-      if (ask.type === 'find') {
-        self.postMessage({ type: 'found', serial: ask.serial, found: host.find(module, ask.names.map((name) => ({ name })), ask.wanted) });
-        return;
-      }
-      copied = lastReport = 0;
-      const result = host.run(module, ask.files.map(pageFile), { pack: (pieces) => [new Blob(pieces)] });
-      const outputs = result.outputs.map((o) => ({ name: o.name, blob: o.pieces[0] || new Blob([]), size: o.size, crc: o.crc, whole: o.closed && o.ok }));
-      self.postMessage({ type: 'done', status: result.status, crash: result.crash, report: result.report, outputs });
-    };
+    self.onmessage = (event) => self.postMessage(runOver(host, module, event.data.files));
   }
 
-  let worker;
+  // Runs the module over the page's files, each {name, pieces} with pieces
+  // null where the page could not read it, and gives what the page shows.
+  function runOver(host, module, files) {
+    // A file is its pieces, all of one size but the last: a read within
+    // one piece is a view of it, one across two is joined.
+    const pageFile = (f) => ({
+      name: f.name,
+      read(position, count) {
+        if (f.pieces === null) throw new Error('not read');
+        const size = f.pieces.length ? f.pieces[0].length : 0;
+        const first = size ? Math.floor(position / size) : 0;
+        if (first >= f.pieces.length) return new Uint8Array(0);
+        const offset = position - first * size;
+        const one = f.pieces[first];
+        if (offset + count <= one.length || first + 1 === f.pieces.length) return one.subarray(offset, offset + count);
+        const joined = new Uint8Array(Math.min(count, one.length - offset + f.pieces[first + 1].length));
+        joined.set(one.subarray(offset));
+        joined.set(f.pieces[first + 1].subarray(0, joined.length - (one.length - offset)), one.length - offset);
+        return joined;
+      },
+    });
+    const result = host.run(module, files.map(pageFile), { pack: (pieces) => [new Blob(pieces, { type: 'application/octet-stream' })] });
+    const outputs = result.outputs.map((o) => ({ name: o.name, blob: o.pieces[0] || new Blob([], { type: 'application/octet-stream' }),
+                                                 size: o.size, crc: o.crc, whole: o.whole }));
+    return { status: result.status, crash: result.crash, report: result.report, outputs };
+  }
+
+  let worker = null;
   try {
     worker = new Worker(URL.createObjectURL(new Blob(
-      [`(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
+      [`${runOver}\n(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
   } catch (e) {
-    $('convert').disabled = true;
-    $('status').dataset.state = 'failed';
-    $('status').setAttribute('role', 'alert');
-    $('status').textContent = `The conversion failed: the page could not run it (${e.message}).`;
-    return;
+    worker = null;
   }
 
   // The selection is one directory: a later file of the same name takes an
   // earlier one's place, as a copy into one folder would.
   const selection = new Map();
-  let serial = 0;
+  let looked = [];
   let running = false;
   let urls = [];
   let startedAt = 0;
+  let leftOutOfFolder = 0;
+  let unread = [];  // the files of this run that the browser would not give
 
   function add(files, leftOut) {
+    if (running) return;
     for (const f of files) selection.set(f.name, f);
-    showSelection(leftOut || 0);
+    leftOutOfFolder += leftOut || 0;
+    showSelection();
   }
 
-  const upper = (name) => name.replace(/[a-z]+/g, (s) => s.toUpperCase());
-  const bytes = (n) => `${n.toLocaleString('en')} byte${n === 1 ? '' : 's'}`;
+  // Where a file came from: its folder path when a folder was picked.
+  const from = (f) => f.webkitRelativePath || f.name;
 
-  function showSelection(leftOut) {
+  // The inputs as the run will look for them: each with the names it is
+  // tried under, the file it will read and the other spellings beside it.
+  function groups() {
     const files = [...selection.values()];
-    worker.postMessage({ type: 'find', serial: ++serial, names: files.map((f) => f.name), wanted: inputNames });
-    showSelection.pending = { files, leftOut };
-  }
-
-  function showFound(found) {
-    const { files, leftOut } = showSelection.pending;
-    const list = $('found');
-    list.textContent = '';
-    const used = new Set();
-    let at = 0;
+    const inputs = host.lookup(module, files);
+    const result = [];
     for (const input of inputs) {
-      const item = document.createElement('li');
-      let chosen = null;
-      let chosenAs = null;
-      for (const name of input.names) {
-        const index = found[at++];
-        if (index >= 0 && chosen === null) {
-          chosen = files[index];
-          chosenAs = name;
-        }
-      }
-      const title = input.names.join(' or ');
-      if (chosen === null) {
-        item.dataset.found = 'no';
-        item.textContent = `${title}, ${input.what}: not in the selection`;
-      } else {
-        item.dataset.found = 'yes';
-        used.add(chosen.name);
-        const others = files.filter((f) => f !== chosen && upper(f.name) === chosenAs).map((f) => f.name);
-        item.textContent = `${chosenAs}, ${input.what}: found as ${chosen.name}, ${bytes(chosen.size)}` +
-          (others.length ? ` (also spelt ${others.join(', ')}; the first in byte order is read)` : '');
-      }
-      list.append(item);
+      if (input.instead && result.length) result[result.length - 1].names.push(input);
+      else result.push({ names: [input] });
     }
-    const rest = files.length - used.size;
-    const item = document.createElement('li');
-    item.textContent = `${files.length} file${files.length === 1 ? '' : 's'} picked` +
-      (rest ? `, ${rest} of them not read by the program` : '') +
-      (leftOut ? `; ${leftOut} in subfolders left out, as the program reads only its own folder` : '');
-    list.append(item);
+    for (const [i, g] of result.entries()) {
+      g.role = roles[i] || 'an input';
+      const chosen = g.names.find((n) => n.file >= 0);
+      g.input = chosen || null;
+      g.file = chosen ? files[chosen.file] : null;
+      g.others = chosen ? chosen.spellings.filter((s) => s !== chosen.file).map((s) => files[s]) : [];
+      g.large = chosen && chosen.limit > 0 && g.file.size > chosen.limit;
+    }
+    return { files, groups: result };
   }
 
-  function setStatus(state, text) {
+  function showSelection() {
+    const { files, groups: found } = groups();
+    looked = found;
+    const ul = $('found');
+    ul.textContent = '';
+    const problems = [];
+    const read = new Set();
+    for (const g of found) {
+      const item = document.createElement('li');
+      const title = g.names.map((n) => n.shown).join(' or ');
+      item.dataset.name = g.names[0].name;
+      if (!g.file) {
+        item.dataset.found = 'no';
+        item.textContent = `${title}, ${g.role}: missing, and the program needs it`;
+        problems.push(`${title} is missing`);
+      } else {
+        read.add(g.file);
+        item.dataset.found = g.large ? 'large' : 'yes';
+        let text = `${g.input.shown}, ${g.role}: found as ${from(g.file)}, ${bytes(g.file.size)}`;
+        if (g.large) {
+          text += `: too large, the program takes at most ${bytes(g.input.limit)}`;
+          problems.push(`${g.input.shown} is larger than ${bytes(g.input.limit)}`);
+        }
+        if (g.others.length) {
+          const exact = g.file.name === g.input.name;
+          text += ` (also spelt ${g.others.map(from).join(', ')}, which is not read: ` +
+            (exact ? `the program reads the exact name ${g.input.name})` : 'the program reads the first in byte order)');
+        }
+        item.textContent = text;
+      }
+      ul.append(item);
+    }
+    const rest = files.length - read.size;
+    $('picked').textContent = files.length === 0 ? 'Nothing picked yet.' :
+      `${plural(files.length, 'file', 'files')} picked` +
+      (rest ? `, ${rest} of them not read by the program` : '') +
+      (leftOutOfFolder ? `; ${leftOutOfFolder} in subfolders left out, as the program reads only its own folder` : '') + '.';
+    const why = $('convert-why');
+    why.textContent = problems.length ? `Convert needs every file the program reads: ${list(problems)}.` : '';
+    controls();
+  }
+
+  // What may be pressed: nothing that changes the selection during a run,
+  // and Convert only when every input is there and within its limit.
+  function controls() {
+    for (const id of ['choose', 'choose-folder', 'clear']) $(id).disabled = running;
+    $('convert').disabled = running || $('convert-why').textContent !== '';
+  }
+
+  function setStatus(state, title, ...details) {
     const status = $('status');
     status.dataset.state = state;
     status.setAttribute('role', state === 'failed' ? 'alert' : 'status');
-    status.textContent = text;
+    status.textContent = '';
+    const icon = { done: '\u2714 ', warning: '\u26a0 ', failed: '\u2716 ' }[state] || '';
+    const head = document.createElement('p');
+    head.className = 'title';
+    head.textContent = icon + title;
+    status.append(head);
+    for (const d of details) {
+      const p = document.createElement('p');
+      p.textContent = d;
+      status.append(p);
+    }
   }
 
-  function convert() {
-    if (running) return;
+  // Reads the files the run will open, each once, in pieces, showing the
+  // share of their bytes read so far: each file's pieces, or null where
+  // the browser would not give them (the reason kept in unread).
+  async function readInputs(files) {
+    const wanted = [...new Set(looked.filter((g) => g.file).map((g) => g.file))];
+    const total = wanted.reduce((n, f) => n + f.size, 0);
+    const progress = $('progress');
+    let done = 0;
+    const show = () => {
+      progress.value = total ? done / total : 1;
+      setStatus('running', `Reading the files: ${Math.floor(100 * (total ? done / total : 1))} % of ${megabytes(total)}`);
+    };
+    // A small read is over in a few milliseconds: changing the status
+    // first would make the browser draw it before the bytes come, which
+    // doubles a small run's time in Chromium.
+    const large = total >= piece;
+    progress.hidden = !large;
+    if (large) show();
+    const got = new Map();
+    await Promise.all(wanted.map(async (f) => {
+      try {
+        const pieces = [];
+        for (let at = 0; at < f.size; at += piece) {
+          pieces.push(new Uint8Array(await (f.size <= piece ? f : f.slice(at, at + piece)).arrayBuffer()));
+          done += pieces[pieces.length - 1].length;
+          if (f.size > piece) show();
+        }
+        got.set(f, pieces);
+      } catch (e) {
+        got.set(f, null);
+        unread.push({ file: f, reason: e && e.name ? e.name : String(e) });
+      }
+    }));
+    if (large) show();
+    return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null })) };
+  }
+
+  async function convert() {
+    if (running || $('convert').disabled) return;
     running = true;
-    $('convert').disabled = true;
+    controls();
     for (const url of urls) URL.revokeObjectURL(url);
     urls = [];
     $('report').textContent = '';
@@ -150,9 +220,13 @@
     $('outputs-note').textContent = 'None yet.';
     $('zip-line').hidden = true;
     $('report-line').hidden = true;
-    setStatus('running', 'Running\u2026');
+    for (const item of $('found').children) delete item.dataset.failed;
     startedAt = performance.now();
-    worker.postMessage({ type: 'run', files: [...selection.values()] });
+    unread = [];
+    const { total, files } = await readInputs([...selection.values()]);
+    if (total >= piece) setStatus('running', 'Making the files\u2026');
+    if (worker && total >= piece) worker.postMessage({ files }, files.flatMap((f) => f.pieces || []).map((p) => p.buffer));
+    else finished(runOver(host, module, files));
   }
 
   function link(blob, name, text) {
@@ -165,8 +239,32 @@
     return a;
   }
 
+  // The derived files of each input, from the report's "Creating" lines.
+  function madeFrom(stdout) {
+    const made = new Map();
+    for (const m of stdout.matchAll(/^Creating (\S+) from (\S+):/gm)) {
+      if (!made.has(m[2])) made.set(m[2], []);
+      made.get(m[2]).push(m[1]);
+    }
+    return made;
+  }
+
+  // Marks the inputs that a failure line names, beside them in the list.
+  function markFailed(errors) {
+    for (const item of $('found').children) {
+      const g = looked.find((x) => x.names[0].name === item.dataset.name);
+      if (!g) continue;
+      const names = g.names.flatMap((n) => [n.name, n.shown]).concat(g.file ? [g.file.name] : []);
+      if (names.some((n) => errors.toUpperCase().includes(n.toUpperCase()))) {
+        item.dataset.failed = 'yes';
+        item.append(` \u2014 the run stopped here: ${errors}`);
+      }
+    }
+  }
+
   function finished(result) {
     const elapsed = performance.now() - startedAt;
+    $('progress').hidden = true;
     const report = $('report');
     for (const piece of result.report) {
       const span = document.createElement('span');
@@ -174,61 +272,87 @@
       span.textContent = piece.text;
       report.append(span);
     }
-    const list = $('outputs');
+    const text = (stream) => result.report.filter((p) => p.stream === stream).map((p) => p.text).join('');
+    const reportText = result.report.map((p) => p.text).join('');
+    const errors = text('err').trim().replace(/\s*\r?\n\s*/g, ' ');
+    const ul = $('outputs');
+    const whole = result.outputs.filter((o) => o.whole);
     for (const o of result.outputs) {
       const item = document.createElement('li');
-      item.append(link(o.blob, o.name, o.name), ` ${bytes(o.size)}` +
-        (o.whole ? '' : ': incomplete, the run stopped while writing it'));
-      list.append(item);
+      if (o.whole) {
+        item.append(link(o.blob, o.name, o.name), ` ${bytes(o.size)}`);
+      } else {
+        item.className = 'cut';
+        item.textContent = `${o.name}: not made in full (the run stopped after ${bytes(o.size)} of it), so it is left out`;
+      }
+      ul.append(item);
     }
-    const made = result.outputs.length;
-    const zip = made ? makeZip(result.outputs, new Date()) : null;
+    const zip = whole.length ? makeZip(whole, new Date()) : null;
     if (zip) {
       const a = $('zip');
       a.href = URL.createObjectURL(zip);
       urls.push(a.href);
-      a.textContent = result.status === 0 ? 'Download all of them as one zip' : 'Download the files made before the failure as one zip';
+      a.textContent = result.status === 0 ? 'Download all (zip)' :
+        `Download the ${plural(whole.length, 'file', 'files')} made before the failure (zip)`;
       $('zip-line').hidden = false;
     }
-    const reportText = result.report.map((p) => p.text).join('');
-    const errors = result.report.filter((p) => p.stream === 'err').map((p) => p.text).join('').trim();
+    // Why the browser gave no bytes: a file gone from where it was picked,
+    // or a browser that lets no page opened as a file read files.
+    const gone = unread.filter((u) => u.reason === 'NotFoundError').map((u) => from(u.file));
+    const refused = unread.filter((u) => u.reason !== 'NotFoundError');
+    const fileNote = [];
+    if (gone.length) fileNote.push(`${list(gone)} ${gone.length === 1 ? 'is' : 'are'} no longer where ${gone.length === 1 ? 'it was' : 'they were'} picked: pick ${gone.length === 1 ? 'it' : 'them'} again.`);
+    if (refused.length) {
+      fileNote.push(`The browser did not let the page read ${list(refused.map((u) => from(u.file)))} (${refused[0].reason}).` +
+        (location.protocol === 'file:' ? ' Some browsers do not let a page opened as a file read files: open the page over http or in another browser.' : '') +
+        ' If a file was changed since it was picked, pick it again.');
+    }
     if (result.status === 0) {
-      $('outputs-note').textContent = made > 1 && !zip ? 'Too large for one zip: download them one by one.' : 'Download each, or all at once.';
-      setStatus('done', `Done: the program made ${made} files in ${Math.round(elapsed)} ms.`);
+      $('outputs-note').textContent = whole.length > 1 && !zip ? 'Too large for one zip: download them one by one.' : 'Download all at once, or each on its own.';
+      const warnings = [...new Set([...text('err').matchAll(/^No pattern found in (\S+):/gm)].map((m) => m[1]))];
+      if (warnings.length === 0) {
+        setStatus('done', `Done: the program made ${plural(whole.length, 'file', 'files')}.`,
+          'Copy them into the environment\'s folder on the DOS disk, then run vgasetup.exe there to choose the new driver.');
+      } else {
+        const made = madeFrom(text('out'));
+        const copies = [...new Set(warnings.flatMap((w) => made.get(w) || []))];
+        const empty = looked.filter((g) => g.file && g.file.size === 0).map((g) => g.input.shown);
+        setStatus('warning', `Done, with a warning: no pattern found in ${list(warnings)}.`,
+          `${copies.length ? list(copies) : 'Its new files'} ${copies.length === 1 ? 'is an unchanged copy' : 'are unchanged copies'}, ` +
+          'which will not give the new display modes: that file is not a version hiresgen knows, or not the environment\'s own.' +
+          (empty.length ? ` ${list(empty)} ${empty.length === 1 ? 'is' : 'are'} empty (0 bytes).` : ''),
+          'Check that you picked the files from the environment\'s own folder, and do not install these copies as new drivers.');
+      }
     } else if (result.status !== null) {
-      $('outputs-note').textContent = made
-        ? `Made before the failure, as the program leaves them on disk: ${made} file${made === 1 ? '' : 's'}, not a complete set.`
+      $('outputs-note').textContent = whole.length
+        ? `Made before the failure, as the program leaves them on disk: ${plural(whole.length, 'file', 'files')}, not a complete set.`
         : 'The program made no file.';
-      setStatus('failed', `The conversion failed (exit status ${result.status}):\n${errors || reportText.trim() || 'the program said nothing.'}`);
+      markFailed(errors);
+      setStatus('failed', 'The conversion failed.', `The program stopped: ${errors || 'it said nothing.'}`, ...fileNote);
     } else {
       $('outputs-note').textContent = 'The run did not finish: what it made is not a complete set.';
-      setStatus('failed', `The conversion failed: the page could not run it (${result.crash}).`);
+      setStatus('failed', 'The conversion failed: the page could not run it.', `The browser said: ${result.crash}.`);
     }
     $('status').dataset.ms = elapsed.toFixed(1);
+    $('status').dataset.runs = String(Number($('status').dataset.runs || 0) + 1);
     const save = $('report-save');
     save.href = URL.createObjectURL(new Blob([reportText], { type: 'text/plain' }));
     urls.push(save.href);
     $('report-line').hidden = false;
     running = false;
-    $('convert').disabled = false;
+    controls();
+    // The outcome is where the reader goes next: focus and view move there.
+    $('status').focus({ preventScroll: true });
+    $('results').scrollIntoView({ block: 'start' });
   }
 
-  worker.onmessage = (event) => {
-    const m = event.data;
-    if (m.type === 'found') {
-      if (m.serial === serial) showFound(m.found);
-    } else if (m.type === 'progress') {
-      setStatus('running', `Running\u2026 ${Math.round(m.copied / 1048576)} MB read`);
-    } else {
-      finished(m);
-    }
-  };
-  worker.onerror = (event) => {
-    event.preventDefault();
-    running = false;
-    $('convert').disabled = false;
-    setStatus('failed', `The conversion failed: the page could not run it (${event.message || 'the browser stopped it'}).`);
-  };
+  if (worker) {
+    worker.onmessage = (event) => finished(event.data);
+    worker.onerror = (event) => {
+      event.preventDefault();
+      finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
+    };
+  }
 
   // Only the files directly in a picked folder: the program reads its own
   // folder, never a subfolder.
@@ -239,7 +363,14 @@
 
   $('files').addEventListener('change', (e) => { add([...e.target.files]); e.target.value = ''; });
   $('folder').addEventListener('change', (e) => { fromFolder([...e.target.files]); e.target.value = ''; });
-  $('clear').addEventListener('click', () => { selection.clear(); showSelection(0); });
+  $('choose').addEventListener('click', () => $('files').click());
+  $('choose-folder').addEventListener('click', () => $('folder').click());
+  $('clear').addEventListener('click', () => {
+    if (running) return;
+    selection.clear();
+    leftOutOfFolder = 0;
+    showSelection();
+  });
   $('convert').addEventListener('click', convert);
 
   // A drop anywhere on the page: files, and the files directly inside a
@@ -250,8 +381,10 @@
   window.addEventListener('drop', async (e) => {
     e.preventDefault();
     drop.classList.remove('over');
+    if (running) return;
     const entries = [...e.dataTransfer.items].map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
-    if (entries.length === 0) {
+    // Files alone are taken as they come: only a folder needs its entries read.
+    if (!entries.some((entry) => entry.isDirectory)) {
       add([...e.dataTransfer.files]);
       return;
     }
@@ -276,5 +409,5 @@
     add(files, leftOut);
   });
 
-  showSelection(0);
+  showSelection();
 })();

@@ -5,9 +5,11 @@
 // null when the entries do not fit a zip without its 64-bit extensions.
 function makeZip(entries, when) {
   'use strict';
-  const year = Math.max(when.getFullYear(), 1980);
-  const time = (when.getHours() << 11) | (when.getMinutes() << 5) | (when.getSeconds() >> 1);
-  const date = ((year - 1980) << 9) | ((when.getMonth() + 1) << 5) | when.getDate();
+  // A zip's clock starts in 1980 and counts two seconds a step: an earlier
+  // clock's time is the first it can say.
+  const early = when.getFullYear() < 1980;
+  const time = early ? 0 : (when.getHours() << 11) | (when.getMinutes() << 5) | (when.getSeconds() >> 1);
+  const date = early ? (1 << 5) | 1 : ((when.getFullYear() - 1980) << 9) | ((when.getMonth() + 1) << 5) | when.getDate();
   const parts = [];
   const central = [];
   let offset = 0;
@@ -31,7 +33,7 @@ function makeZip(entries, when) {
     common(local, 4);
     const head = new DataView(new ArrayBuffer(46));
     head.setUint32(0, 0x02014b50, true);
-    head.setUint16(4, 10, true);  // made by: MS-DOS, version 1.0
+    head.setUint16(4, 10, true);  // made by: FAT file system (0), version 1.0
     common(head, 6);
     head.setUint32(42, offset, true);
     parts.push(local, name, e.blob);

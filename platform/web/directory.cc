@@ -12,17 +12,23 @@ namespace {
 
 constexpr unsigned made_capacity = 16;
 Entry made[made_capacity];
+Entry* listed = nullptr;
+unsigned listed_count = 0;
 char made_names[made_capacity][name_capacity];
 unsigned made_count = 0;
 
 unsigned char folded(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
-bool equal_ignoring_case(const char* a, const char* b) {
+}  // namespace
+
+bool same_name(const char* a, const char* b) {
   for (;; ++a, ++b) {
     if (folded(*a) != folded(*b)) return false;
     if (*a == '\0') return true;
   }
 }
+
+namespace {
 
 // As strcmp: negative, zero or positive as a sorts before, with or after b.
 int compare(const char* a, const char* b) {
@@ -35,30 +41,54 @@ int compare(const char* a, const char* b) {
 // Calls visit on every entry still in the directory: the page's, then the run's.
 template <typename Visit>
 void each_entry(Visit visit) {
-  Listing& l = listing();
-  for (unsigned i = 0; i < l.count; ++i)
-    if (l.entries[i].removed == 0) visit(l.entries[i]);
+  for (unsigned i = 0; i < listed_count; ++i)
+    if (listed[i].removed == 0) visit(listed[i]);
   for (unsigned i = 0; i < made_count; ++i)
     if (made[i].removed == 0) visit(made[i]);
 }
 
 }  // namespace
 
-Listing& listing() { return *reinterpret_cast<Listing*>(&__heap_base); }
+char* names() { return reinterpret_cast<char*>(&__heap_base); }
+
+char* lay_listing(unsigned count, char* end) {
+  constexpr unsigned long page = 65536;
+  const unsigned long first = (reinterpret_cast<unsigned long>(end) + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+  const unsigned long past = first + static_cast<unsigned long>(count) * sizeof(Entry);
+  const unsigned long have = __builtin_wasm_memory_size(0) * page;
+  if (past > have && __builtin_wasm_memory_grow(0, (past - have + page - 1) / page) == static_cast<unsigned long>(-1))
+    return nullptr;
+  listed = reinterpret_cast<Entry*>(first);
+  listed_count = count;
+  const char* name = names();
+  for (unsigned i = 0; i < count; ++i) {
+    listed[i] = {name, static_cast<int>(i), 0};
+    name += length_of(name) + 1;
+  }
+  return reinterpret_cast<char*>(past);
+}
+
+const char* name_of(int file) {
+  const char* found = nullptr;
+  each_entry([&](const Entry& e) {
+    if (e.file == file) found = e.name;
+  });
+  return found;
+}
 
 const Entry* find(const char* name) {
   const Entry* exact = nullptr;
   const Entry* best = nullptr;
   each_entry([&](const Entry& e) {
     if (compare(e.name, name) == 0) exact = &e;
-    if (equal_ignoring_case(e.name, name) && (best == nullptr || compare(e.name, best->name) < 0)) best = &e;
+    if (same_name(e.name, name) && (best == nullptr || compare(e.name, best->name) < 0)) best = &e;
   });
   return exact != nullptr ? exact : best;
 }
 
 void clear_name(const char* name) {
   each_entry([&](Entry& e) {
-    if (equal_ignoring_case(e.name, name)) e.removed = 1;
+    if (same_name(e.name, name)) e.removed = 1;
   });
 }
 

@@ -13,13 +13,22 @@ struct Entry {
   int removed;       // nonzero once an output has taken the name's place
 };
 
-// Where the page lays the listing: the number of entries, then the
-// entries, then their names.
-struct Listing {
-  unsigned count;
-  Entry entries[1];
-};
-Listing& listing();
+// Where the page writes the picked files' names, one after another, each
+// NUL-terminated: the first free byte past the module's own memory.
+char* names();
+
+// Takes the count names the page wrote from names() up to end as the
+// directory, the page's file number of each its place among them, and
+// lays their entries past end, growing memory as it needs: the first byte
+// past the entries, or null when memory cannot hold them.
+char* lay_listing(unsigned count, char* end);
+
+// The name of the page's file number file, or null if no entry has it.
+const char* name_of(int file);
+
+// Whether a and b are the same name as DOS matches them: equal but for
+// ASCII letter case.
+bool same_name(const char* a, const char* b);
 
 // The entry that name stands for: the one of that exact name, else the
 // first in byte order that equals it ignoring ASCII case; null if none.

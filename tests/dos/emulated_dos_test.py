@@ -22,7 +22,6 @@ Unicorn is missing or does not import, it says which and exits 77, which
 CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
 """
 
-import ast
 import atexit
 import importlib.util
 import os
@@ -36,29 +35,11 @@ import tempfile
 import unittest
 
 
-def groups():
-    """Every class of this file that derives, here, from unittest.TestCase,
-    read from the source, so that nothing below has to run."""
-    cases, found = {"unittest.TestCase", "TestCase"}, []
-    for node in ast.parse(pathlib.Path(__file__).read_text(encoding="utf-8")).body:
-        if isinstance(node, ast.ClassDef) and any(ast.unparse(b) in cases for b in node.bases):
-            cases.add(node.name)
-            found.append(node.name)
-    return found
+# What the Python tests share: beside this script, or in tests/ above it.
+sys.path[:0] = [str(pathlib.Path(__file__).resolve().parent), str(pathlib.Path(__file__).resolve().parent.parent)]
+from unittest_groups import answer_list, cannot_run, main  # noqa: E402
 
-
-if sys.argv[1:] == ["--list"]:
-    print("\n".join(groups()))
-    sys.exit(0)
-
-
-def cannot_run(reason):
-    if os.environ.get("HIRESGEN_REQUIRE_ALL") == "1":
-        print(f"{reason} (HIRESGEN_REQUIRE_ALL=1)")
-        sys.exit(1)
-    print(reason)
-    sys.exit(77)
-
+answer_list(__file__)
 
 if importlib.util.find_spec("unicorn") is None:
     cannot_run("python3-unicorn is not installed (apt-get install python3-unicorn): the emulated DOS is not run")
@@ -555,11 +536,4 @@ class Budget(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    # A group that --list misses would never be registered, so never run.
-    unlisted = sorted({name for name, value in list(globals().items())
-                       if isinstance(value, type) and issubclass(value, unittest.TestCase)
-                       and value is not unittest.TestCase} - set(groups()))
-    if unlisted:
-        print(f"--list does not name {', '.join(unlisted)}: CTest would not run them")
-        sys.exit(1)
-    unittest.main(verbosity=2)
+    main(__file__, globals())

@@ -1,33 +1,40 @@
-"""The page in a real browser (headless Chromium through its WebDriver),
-driven as a user drives it, against the POSIX program on the same files.
+"""The page in a real browser, driven as a user drives it, against the
+POSIX program on the same files; the same table in each engine: headless
+Chromium (chromedriver), Firefox ESR (Marionette) and WebKitGTK's
+MiniBrowser (WebKitWebDriver, on an X display of its own).
 
 Each case lays its files out in a scratch directory, runs the POSIX program
 on a copy of it, then opens the page from file://, picks the files through
-the file input, presses Convert, and takes the report from the page and
-the outputs from its download links: the report must be the program's
-standard output and error in their order, the page must show a failure
-exactly when the program's exit status is one, and every download must be
-the program's file, byte for byte, the zip's entries too. No case may make
-a network request (the browser's performance log) or break the page's
-Content-Security-Policy (its console log).
+the file input, presses Convert, and reads the page's state in one script
+call once the run has finished: the report must be the program's standard
+output and error in their order, the page's state (done, warning, failed)
+must be the program's outcome, and every file offered must be the
+program's, byte for byte, the zip's entries too. The files offered are
+read back from the very Blobs the page's links download (the test notes
+each Blob the page makes), and Chromium also downloads the zip for real.
+No case may make a network request or break the page's
+Content-Security-Policy: Chromium's performance and console logs say so;
+in the other engines the page's own resource timing, and the policy's
+violation events, which the test listens for.
 
-Run by CTest with HIRESGEN, HIRESGEN_PAGE, MAKE_SAMPLE, CHROMIUM and
-CHROMEDRIVER set, one group (a class below) per test: "browser_test.py
-Failures"; "browser_test.py --list" names every group, one a line. With
-HIRESGEN_PICTURE set, the Sample group saves a picture of the page after
-the sample's run there. Where Selenium, Chromium or its driver is missing
-it says which and exits 77, which CTest reports as skipped; under
-HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
+Run by CTest with HIRESGEN, HIRESGEN_PAGE, MAKE_SAMPLE, HIRESGEN_ENGINE
+and the engine's programs set (CHROMIUM and CHROMEDRIVER; FIREFOX;
+MINIBROWSER, WEBKITWEBDRIVER and XVFB), one group (a class below) per
+test: "browser_test.py Failures"; "browser_test.py --list" names every
+group, one a line. With HIRESGEN_PICTURE set, the Sample group saves a
+picture of the page after the sample's run there. Where a program is
+missing it says which and exits 77, which CTest reports as skipped; under
+HIRESGEN_REQUIRE_ALL=1 it exits 1 instead. A row that an engine's driver
+cannot drive says so on standard error.
 """
 
-import ast
 import base64
 import hashlib
 import importlib.util
-import json
 import os
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,47 +42,29 @@ import time
 import unittest
 import zipfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from unittest_groups import answer_list, cannot_run, main  # noqa: E402
 
-def groups():
-    """Every class of this file that derives, here, from unittest.TestCase,
-    read from the source, so that nothing below has to run."""
-    cases, found = {"unittest.TestCase", "TestCase"}, []
-    for node in ast.parse(pathlib.Path(__file__).read_text(encoding="utf-8")).body:
-        if isinstance(node, ast.ClassDef) and any(ast.unparse(b) in cases for b in node.bases):
-            cases.add(node.name)
-            found.append(node.name)
-    return found
+answer_list(__file__)
 
+import browsers  # noqa: E402
 
-if sys.argv[1:] == ["--list"]:
-    print("\n".join(groups()))
-    sys.exit(0)
-
-
-def cannot_run(reason):
-    if os.environ.get("HIRESGEN_REQUIRE_ALL") == "1":
-        print(f"{reason} (HIRESGEN_REQUIRE_ALL=1)")
-        sys.exit(1)
-    print(reason)
-    sys.exit(77)
-
-
-if importlib.util.find_spec("selenium") is None:
+ENGINE = os.environ.get("HIRESGEN_ENGINE", "chromium")
+if ENGINE not in browsers.ENGINES:
+    cannot_run(f"HIRESGEN_ENGINE={ENGINE} names no engine of {', '.join(browsers.ENGINES)}")
+if ENGINE != "firefox" and importlib.util.find_spec("selenium") is None:
     cannot_run("python3-selenium is not installed (apt-get install python3-selenium): the page is not tested")
-for tool in ("CHROMIUM", "CHROMEDRIVER"):
+browsers.find_programs(ENGINE)
+names, packages = browsers.programs(ENGINE)
+for tool in names:
     if not os.environ.get(tool) or not os.access(os.environ[tool], os.X_OK):
-        cannot_run(f"{tool} names no program (apt-get install chromium chromium-driver): the page is not tested")
-
-from selenium import webdriver  # noqa: E402
-from selenium.webdriver.chrome.service import Service  # noqa: E402
-from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
-from selenium.webdriver.common.by import By  # noqa: E402
-from selenium.webdriver.common.keys import Keys  # noqa: E402
-from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+        cannot_run(f"{tool} names no program (apt-get install {packages}): the page is not tested in {ENGINE}")
 
 PROGRAM = os.path.abspath(os.environ["HIRESGEN"])
 PAGE = pathlib.Path(os.environ["HIRESGEN_PAGE"]).resolve()
 MAKE_SAMPLE = os.environ["MAKE_SAMPLE"]
+OUTPUTS = ["VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe", "vgahires.grb", "vgahires.lgo", "vesa800.grb", "vesa800.lgo"]
 
 
 def posix_run(directory):
@@ -96,99 +85,59 @@ def posix_run(directory):
             "stdout": apart.stdout.decode("latin-1"), "stderr": apart.stderr.decode("latin-1"), "made": made}
 
 
-class Page:
-    """One headless Chromium on the page, with its own profile, home and
-    download folder."""
+# Notes every Blob the page makes, by its URL, and every error and policy
+# violation: run on the page once it has loaded, before any pick.
+WATCH = """
+if (!window.hiresgenTest) {
+  const made = new Map(), problems = [];
+  const create = URL.createObjectURL;
+  URL.createObjectURL = function (blob) { const url = create.call(URL, blob); made.set(url, blob); return url; };
+  addEventListener('error', (e) => problems.push(`error: ${e.message}`));
+  addEventListener('unhandledrejection', (e) => problems.push(`rejection: ${e.reason}`));
+  document.addEventListener('securitypolicyviolation', (e) => problems.push(`policy: ${e.violatedDirective} ${e.blockedURI}`));
+  window.hiresgenTest = { made, problems };
+}"""
 
-    def __init__(self, scratch):
-        self.scratch = pathlib.Path(scratch)
-        home = self.scratch / "home"
-        home.mkdir()
-        os.environ["HOME"] = str(home)
-        options = webdriver.ChromeOptions()
-        options.binary_location = os.environ["CHROMIUM"]
-        for arg in ("--headless=new", "--no-sandbox", f"--user-data-dir={home / 'profile'}",
-                    "--window-size=1000,1400", "--disable-gpu", "--no-first-run"):
-            options.add_argument(arg)
-        options.add_experimental_option("prefs", {"download.prompt_for_download": False,
-                                                  "profile.default_content_setting_values.automatic_downloads": 1})
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(os.environ["CHROMEDRIVER"]), options=options)
-        self.downloads = 0
+# The whole page's state, in one call.
+STATE = """
+const $ = (id) => document.getElementById(id);
+const text = (sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent).join('');
+const blob = (href) => { const b = window.hiresgenTest && window.hiresgenTest.made.get(href); return b ? {type: b.type, size: b.size} : null; };
+const s = $('status');
+return {
+  picked: $('picked').textContent,
+  found: [...document.querySelectorAll('#found li')].map((li) => ({name: li.dataset.name, found: li.dataset.found,
+                                                                   failed: li.dataset.failed || null, text: li.textContent})),
+  convert: !$('convert').disabled, why: $('convert-why').textContent,
+  disabled: ['choose', 'choose-folder', 'clear'].filter((id) => $(id).disabled),
+  state: s.dataset.state, role: s.getAttribute('role'), status: s.textContent, runs: Number(s.dataset.runs || 0),
+  ms: Number(s.dataset.ms || 0),
+  stdout: text('#report .out'), stderr: text('#report .err'), both: $('report').textContent,
+  outputs: [...document.querySelectorAll('#outputs li')].map((li) => {
+    const a = li.querySelector('a');
+    return {text: li.textContent, href: a && a.href, download: a && a.download, blob: a && blob(a.href)};
+  }),
+  note: $('outputs-note').textContent,
+  zip: $('zip-line').hidden ? null : {text: $('zip').textContent, href: $('zip').href, download: $('zip').download, blob: blob($('zip').href)},
+  report: $('report-line').hidden ? null : {href: $('report-save').href, download: $('report-save').download, blob: blob($('report-save').href)},
+  active: document.activeElement && (document.activeElement.id || document.activeElement.download || document.activeElement.tagName),
+  problems: window.hiresgenTest ? window.hiresgenTest.problems : null,
+  resources: performance.getEntriesByType('resource').map((e) => e.name),
+};"""
 
-    def quit(self):
-        self.driver.quit()
-
-    def open(self):
-        self.driver.get(PAGE.as_uri())
-        WebDriverWait(self.driver, 30).until(
-            lambda d: d.execute_script("return document.querySelectorAll('#found li').length") == 5)
-
-    def element(self, id_):
-        return self.driver.find_element(By.ID, id_)
-
-    def pick(self, paths, input_id="files"):
-        if paths:
-            self.element(input_id).send_keys("\n".join(str(p) for p in paths))
-
-    def found(self):
-        return [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#found li")]
-
-    def wait_finished(self, seconds=120):
-        WebDriverWait(self.driver, seconds).until(
-            lambda d: self.element("status").get_attribute("data-state") in ("done", "failed"))
-
-    def convert(self):
-        self.element("convert").click()
-        self.wait_finished()
-
-    def result(self):
-        return self.driver.execute_script("""
-            const text = (sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent).join('');
-            const s = document.getElementById('status');
-            return {state: s.dataset.state, role: s.getAttribute('role'), status: s.textContent,
-                    stdout: text('#report .out'), stderr: text('#report .err'),
-                    both: document.getElementById('report').textContent,
-                    links: [...document.querySelectorAll('#outputs a')].map((a) => a.download),
-                    note: document.getElementById('outputs-note').textContent,
-                    zip: !document.getElementById('zip-line').hidden};""")
-
-    def download(self, link):
-        """Clicks link and returns the file it downloads, from a fresh folder."""
-        self.downloads += 1
-        folder = self.scratch / f"downloads-{self.downloads}"
-        folder.mkdir()
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
-        link.click()
-        name = link.get_attribute("download")
-        target = folder / name
-        WebDriverWait(self.driver, 120).until(
-            lambda d: target.exists() and not any(p.suffix == ".crdownload" for p in folder.iterdir()))
-        return target
-
-    def zipped_outputs(self):
-        """Every output, by name, from the page's one zip, whose CRC-32s
-        must hold."""
-        with zipfile.ZipFile(self.download(self.element("zip"))) as z:
-            assert z.testzip() is None, "a CRC-32 in the zip is wrong"
-            return {i.filename: z.read(i) for i in z.infolist()}
-
-    def outputs(self):
-        """Every output's download, by name, taken through its link."""
-        links = self.driver.find_elements(By.CSS_SELECTOR, "#outputs a")
-        return {link.get_attribute("download"): self.download(link).read_bytes() for link in links}
-
-    def requests(self):
-        """The URL of every request the browser's performance log shows."""
-        urls = []
-        for entry in self.driver.get_log("performance"):
-            message = json.loads(entry["message"])["message"]
-            if message["method"] in ("Network.requestWillBeSent", "Network.webSocketCreated"):
-                urls.append(message["params"].get("request", {}).get("url") or message["params"].get("url"))
-        return urls
-
-    def console_problems(self):
-        return [e["message"] for e in self.driver.get_log("browser") if e["level"] in ("SEVERE", "WARNING")]
+# A Blob the page made, by its URL: its bytes as base64, or with digest its SHA-256.
+READ_BLOB = """
+const done = arguments[arguments.length - 1];
+const blob = window.hiresgenTest.made.get(arguments[0]);
+if (arguments[1]) {
+  blob.arrayBuffer().then((b) => crypto.subtle.digest('SHA-256', b))
+    .then((d) => done([...new Uint8Array(d)].map((x) => x.toString(16).padStart(2, '0')).join('')), (e) => done('failed: ' + e));
+} else {
+  const r = new FileReader();
+  r.onload = () => done(r.result.slice(r.result.indexOf(',') + 1));
+  r.onerror = () => done(null);
+  r.readAsDataURL(blob);
+}"""
 
 
 class PageCase:
@@ -197,48 +146,163 @@ class PageCase:
 
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="hiresgen-page-")
-        cls.page = Page(cls.scratch)
+        cls.scratch = pathlib.Path(tempfile.mkdtemp(prefix=f"hiresgen-page-{ENGINE}-"))
+        cls.browser = browsers.start(ENGINE, cls.scratch)
+        cls.downloads = 0
 
     @classmethod
     def tearDownClass(cls):
-        cls.page.quit()
+        cls.browser.quit()
         shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def cannot(self, what):
+        """Whether the engine's driver cannot drive what; if so, says so."""
+        reason = self.browser.cannot.get(what)
+        if reason:
+            print(f"\n{ENGINE}: not driven here, {what}: {reason}", file=sys.stderr)
+        return reason is not None
 
     def layout(self, name, files):
         """Two copies of files (name: bytes): one for the POSIX program, one
         for the browser to pick from."""
-        posix = pathlib.Path(self.scratch) / name / "posix"
-        picked = pathlib.Path(self.scratch) / name / "picked"
+        posix, picked = self.scratch / name / "posix", self.scratch / name / "picked"
         for d in (posix, picked):
             d.mkdir(parents=True)
             for file, data in files.items():
                 (d / file).write_bytes(data)
         return posix, picked
 
-    def assertPageIsProgram(self, expected, result, outputs, what):
-        self.assertEqual(result["both"], expected["both"], f"{what}: the report")
-        self.assertEqual(result["stdout"], expected["stdout"], f"{what}: standard output")
-        self.assertEqual(result["stderr"], expected["stderr"], f"{what}: standard error")
-        self.assertEqual(result["state"], "done" if expected["status"] == 0 else "failed", f"{what}: the state")
-        if expected["status"] != 0:
-            self.assertEqual(result["role"], "alert", f"{what}: a failure is announced")
-            self.assertIn(f"exit status {expected['status']}", result["status"])
-            for line in expected["stderr"].splitlines():
-                self.assertIn(line.strip(), result["status"], f"{what}: the failure in the program's words")
-            self.assertNotIn("Done", result["status"])
-        self.assertEqual(sorted(outputs), sorted(expected["made"]), f"{what}: the files offered")
-        for name, data in outputs.items():
-            self.assertEqual(data, expected["made"][name], f"{what}: {name} differs from the POSIX program's")
+    def open(self, url=None):
+        self.browser.open(url or PAGE.as_uri())
+        self.browser.script(WATCH)
+        self.wait(lambda s: len(s["found"]) == 4, "the page to start")
 
-    def assertNoRequest(self):
-        # The page itself, what it makes in memory, and the browser's own
-        # pages (its download bubble): anything else is a request.
-        own = PAGE.as_uri()
-        inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
-        others = [u for u in self.page.requests() if u != own and not u.startswith(inside)]
-        self.assertEqual(others, [], "the page made network requests")
-        self.assertEqual(self.page.console_problems(), [], "the console shows problems")
+    def state(self):
+        return self.browser.script(STATE)
+
+    def wait(self, ready, what, seconds=300):
+        """The page's state once ready(state) holds; the deadline is only
+        for a page that never gets there."""
+        deadline = time.monotonic() + seconds
+        while True:
+            state = self.state()
+            if ready(state):
+                return state
+            self.assertEqual(state["problems"], [], f"the page failed while waiting for {what}")
+            if time.monotonic() > deadline:
+                self.fail(f"waited in vain for {what}: {state}")
+            time.sleep(0.02)
+
+    def pick(self, paths, count, input_id="files"):
+        self.browser.pick(input_id, paths)
+        return self.wait(lambda s: s["picked"].startswith(f"{count} file"), f"{count} files picked")
+
+    def convert(self):
+        runs = self.state()["runs"]
+        self.browser.click("convert")
+        return self.wait(lambda s: s["runs"] == runs + 1, "the run's end")
+
+    def blob(self, href, digest=False):
+        got = self.browser.async_script(READ_BLOB, href, digest)
+        self.assertIsNotNone(got, f"the page's Blob {href} could not be read")
+        return got if digest else base64.b64decode(got)
+
+    def offered(self, state):
+        """Every output the page offers for download, by name."""
+        return {o["download"]: self.blob(o["href"]) for o in state["outputs"] if o["href"]}
+
+    def zipped(self, state):
+        """Every entry of the page's zip, by name, after the zip's own checks:
+        each CRC-32, both entry counts of its end record and each entry's
+        time, which must be the page's clock at the run."""
+        data = self.blob(state["zip"]["href"])
+        path = self.scratch / f"zip-{self.id()}-{state['runs']}.zip"
+        path.write_bytes(data)
+        with zipfile.ZipFile(path) as z:
+            self.assertIsNone(z.testzip(), "a CRC-32 in the zip is wrong")
+            entries = z.infolist()
+            this_disk, total = struct.unpack("<HH", data[-22 + 8:-22 + 12])
+            self.assertEqual((this_disk, total), (len(entries), len(entries)), "the end record's counts")
+            return {i.filename: z.read(i) for i in entries}, {i.date_time for i in entries}
+
+    def clock(self, *when):
+        """Sets the page's clock: a Date made with no arguments is when
+        (year, month from 1, day, hours, minutes, seconds, local time)."""
+        self.browser.script("""
+            const [y, m, d, h, mi, s] = arguments[0];
+            const Real = window.hiresgenRealDate || Date;
+            window.hiresgenRealDate = Real;
+            window.Date = class extends Real { constructor(...a) { if (a.length) super(...a); else super(y, m - 1, d, h, mi, s); } };""",
+                            list(when))
+
+    def download(self, id_):
+        """Chromium alone: clicks the link and returns the file the browser
+        saved, from a fresh folder."""
+        self.__class__.downloads += 1
+        folder = self.scratch / f"downloads-{self.downloads}"
+        folder.mkdir()
+        driver = self.browser.driver
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(folder)})
+        self.browser.click(id_)
+        target = folder / self.state()["zip"]["download"] if id_ == "zip" else folder / self.state()["report"]["download"]
+        deadline = time.monotonic() + 120
+        while not (target.exists() and not any(p.suffix == ".crdownload" for p in folder.iterdir())):
+            if time.monotonic() > deadline:
+                self.fail(f"{target.name} was never saved")
+            time.sleep(0.05)
+        return target.read_bytes()
+
+    def assertPageIsProgram(self, expected, state, what, cut=()):
+        """The page's report, state and offered files are the program's;
+        cut names the outputs that the page must mark as not made in full
+        and leave out."""
+        self.assertEqual(state["both"], expected["both"], f"{what}: the report")
+        self.assertEqual(state["stdout"], expected["stdout"], f"{what}: standard output")
+        self.assertEqual(state["stderr"], expected["stderr"], f"{what}: standard error")
+        warned = expected["status"] == 0 and "No pattern found" in expected["stderr"]
+        self.assertEqual(state["state"], "failed" if expected["status"] else "warning" if warned else "done", f"{what}: the state")
+        self.assertEqual(state["role"], "alert" if expected["status"] else "status", f"{what}: how it is announced")
+        self.assertEqual(state["active"], "status", f"{what}: focus moves to the outcome")
+        if expected["status"]:
+            for line in expected["stderr"].splitlines():
+                self.assertIn(line.strip(), state["status"], f"{what}: the failure in the program's words")
+            self.assertNotIn("Done", state["status"])
+            self.assertNotIn("exit status", state["status"], f"{what}: no jargon")
+        offered = self.offered(state)
+        self.assertEqual(sorted(offered), sorted(n for n in expected["made"] if n not in cut), f"{what}: the files offered")
+        for name, data in offered.items():
+            self.assertEqual(data, expected["made"][name], f"{what}: {name} differs from the POSIX program's")
+        for o in state["outputs"]:
+            if o["href"]:
+                size = len(offered[o["download"]])
+                self.assertEqual(o["blob"]["type"], "application/octet-stream", f"{what}: {o['download']}'s type")
+                self.assertEqual(o["text"], f"{o['download']} {size:,} byte{'' if size == 1 else 's'}", f"{what}: its line")
+            else:
+                self.assertTrue(any(o["text"].startswith(f"{c}: not made in full") for c in cut), f"{what}: {o['text']}")
+        self.assertEqual(len(state["outputs"]), len(expected["made"]), f"{what}: every file the run made is listed")
+        if offered:
+            self.assertEqual((state["zip"]["download"], state["zip"]["blob"]["type"]), ("hiresgen-outputs.zip", "application/zip"))
+            self.assertEqual(state["zip"]["text"], "Download all (zip)" if expected["status"] == 0 else
+                             f"Download the {len(offered)} file{'' if len(offered) == 1 else 's'} made before the failure (zip)")
+            self.assertEqual(self.zipped(state)[0], offered, f"{what}: the zip holds what is offered")
+        else:
+            self.assertIsNone(state["zip"], f"{what}: no zip of nothing")
+        self.assertEqual((state["report"]["download"], state["report"]["blob"]["type"]), ("hiresgen-report.txt", "text/plain"))
+        self.assertEqual(self.blob(state["report"]["href"]).decode("latin-1"), expected["both"], f"{what}: the saved report")
+
+    def assertNoRequest(self, own=None):
+        """No request beyond the page itself (what it makes in memory and
+        the browser's own pages are none), no error and no violation of
+        the page's policy."""
+        own = own or PAGE.as_uri()
+        state = self.state()
+        self.assertEqual(state["problems"], [], "the page saw errors or policy violations")
+        self.assertEqual(state["resources"], [], "the page's resource timing shows requests")
+        urls = self.browser.requests()
+        if urls is not None:
+            inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
+            self.assertEqual([u for u in urls if u != own and not u.startswith(inside)], [], "the page made network requests")
+            self.assertEqual(self.browser.console_problems(), [], "the console shows problems")
 
 
 _sample = {}
@@ -260,38 +324,51 @@ class Sample(PageCase, unittest.TestCase):
         posix, picked = self.layout("sample", files)
         expected = posix_run(posix)
         self.assertEqual(expected["status"], 0)
-        for how in ("folder", "files"):
-            self.page.open()
+        # Each way of picking at a page clock of its own, which the zip's entries carry.
+        for how, when, stamp in (("files", (2027, 1, 2, 13, 45, 47), (2027, 1, 2, 13, 45, 46)),
+                                 ("folder", (1979, 12, 31, 23, 59, 59), (1980, 1, 1, 0, 0, 0))):
+            if how == "folder" and self.cannot("folder"):
+                continue
+            self.open()
             if how == "folder":
                 (picked / "sub").mkdir(exist_ok=True)
                 (picked / "sub" / "EGAHIRES.DRV").write_bytes(b"in a subfolder, never read")
-                self.page.pick([picked], "folder")
+                state = self.pick([picked], 4, "folder")
+                self.assertIn("1 in subfolders left out", state["picked"])
+                prefix = "picked/"
             else:
-                self.page.pick([picked / n for n in files])
-            found = self.page.found()
-            for line, name in zip(found, ["EGAHIRES.DRV", "SETUP.EXE", "EGAHIRES.GRB", "EGAHIRES.LGO"]):
-                self.assertTrue(line.startswith(name) and "found as" in line, found)
-            if how == "folder":
-                self.assertIn("1 in subfolders left out", found[4])
-            self.page.convert()
-            result = self.page.result()
-            outputs = self.page.outputs()
-            self.assertPageIsProgram(expected, result, outputs, f"the sample as {how}")
-            self.assertTrue(result["zip"])
-            self.assertEqual(self.page.zipped_outputs(), expected["made"])
-            report = self.page.download(self.page.element("report-save"))
-            self.assertEqual(report.read_bytes().decode("latin-1"), expected["both"])
+                state = self.pick([picked / n for n in files], 4)
+                self.assertEqual(state["picked"], "4 files picked.")
+                prefix = ""
+            for line, (shown, name) in zip(state["found"], [("EGAHIRES.DRV", "EGAHIRES.DRV"), ("SETUP.EXE", "setup.exe"),
+                                                            ("egahires.grb", "egahires.grb"), ("egahires.lgo", "egahires.lgo")]):
+                self.assertTrue(line["text"].startswith(f"{shown}, ") and f"found as {prefix}{name}, {len(files[name]):,} bytes"
+                                in line["text"] and line["found"] == "yes", line)
+            self.assertTrue(state["convert"] and state["why"] == "", state)
+            self.clock(*when)
+            state = self.convert()
+            self.assertPageIsProgram(expected, state, f"the sample as {how}")
+            self.assertIn("Done: the program made 7 files.", state["status"])
+            self.assertEqual(self.zipped(state)[1], {stamp}, f"the zip's time at a page clock of {when}")
+            if ENGINE == "chromium":
+                # The zip and the report as the browser saves them.
+                saved = self.scratch / "saved.zip"
+                saved.write_bytes(self.download("zip"))
+                with zipfile.ZipFile(saved) as z:
+                    self.assertEqual({i.filename: z.read(i) for i in z.infolist()}, expected["made"])
+                self.assertEqual(self.download("report-save").decode("latin-1"), expected["both"])
         # The picked files were only read.
         for name, data in sample_files().items():
             self.assertEqual((picked / name).read_bytes(), data)
         self.assertNoRequest()
         picture = os.environ.get("HIRESGEN_PICTURE")
-        if picture:
+        if picture and ENGINE == "chromium":
             # The whole page, as tall as it is.
-            driver = self.page.driver
+            driver = self.browser.driver
             driver.set_window_size(800, 1000)
             height = driver.execute_script("return document.documentElement.scrollHeight")
             driver.set_window_size(800, height + driver.execute_script("return window.outerHeight - window.innerHeight"))
+            driver.execute_script("window.scrollTo(0, 0)")
             driver.save_screenshot(picture)
 
     def test_dropped_files(self):
@@ -299,108 +376,215 @@ class Sample(PageCase, unittest.TestCase):
         files that are not a folder arrives."""
         posix, _ = self.layout("dropped", sample_files())
         expected = posix_run(posix)
-        self.page.open()
+        self.open()
         files = {n: base64.b64encode(d).decode() for n, d in sample_files().items()}
-        self.page.driver.execute_script("""
+        self.browser.script("""
             const t = new DataTransfer();
             for (const [name, data] of Object.entries(arguments[0]))
               t.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
             document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true}));""", files)
-        WebDriverWait(self.page.driver, 30).until(lambda d: "4 files picked" in self.page.found()[4])
-        self.page.convert()
-        self.assertPageIsProgram(expected, self.page.result(), self.page.outputs(), "the dropped sample")
+        self.wait(lambda s: s["picked"] == "4 files picked.", "the dropped files")
+        self.assertPageIsProgram(expected, self.convert(), "the dropped sample")
         self.assertNoRequest()
 
 
 class Failures(PageCase, unittest.TestCase):
-    """The table of failures, and the cases near them that succeed."""
+    """What the page refuses before a run, the runs near those refusals
+    that succeed, with a warning or without, and a run that fails."""
 
-    def cases(self):
+    def test_refused_before_the_run(self):
+        """Convert stays disabled, with the reason beside it, where the
+        program would refuse for want of an input or for its size: the
+        reason names each file that the program's refusal names."""
+        files = sample_files()
+        without = lambda name: {n: d for n, d in files.items() if n != name}
+        cases = {
+            "no driver": (without("EGAHIRES.DRV"), "EGAHIRES.DRV", "no"),
+            "a setup over 40000 bytes": (dict(files, **{"setup.exe": b"\x90" * 40001}), "setup.exe", "large"),
+            "a driver over 40000 bytes": (dict(files, **{"EGAHIRES.DRV": files["EGAHIRES.DRV"] + b"\0" * 40000}), "EGAHIRES.DRV", "large"),
+            "a missing companion": (without("egahires.lgo"), "egahires.lgo", "no"),
+            "no setup": (without("setup.exe"), "setup.exe", "no"),
+        }
+        for what, (case, input_name, found) in cases.items():
+            with self.subTest(what):
+                posix, picked = self.layout(what, case)
+                expected = posix_run(posix)
+                self.assertEqual(expected["status"], 1)
+                self.open()
+                state = self.pick(sorted(picked.iterdir()), len(case))
+                self.assertFalse(state["convert"], f"{what}: Convert is disabled")
+                self.assertTrue(state["why"].startswith("Convert needs every file the program reads: "), state["why"])
+                for name in (w for w in expected["stderr"].split() if "." in w[:-1]):
+                    self.assertIn(name.rstrip("."), state["why"], f"{what}: the reason names what the program names")
+                line = next(li for li in state["found"] if li["name"] == input_name)
+                self.assertEqual(line["found"], found, f"{what}: the input's own line says so")
+        # And with nothing picked at all.
+        self.open()
+        state = self.state()
+        self.assertFalse(state["convert"])
+        self.assertEqual([li["found"] for li in state["found"]], ["no"] * 4)
+        self.assertNoRequest()
+
+    def test_runs_as_the_program(self):
+        """Each case's run is the program's: two spellings (the exact name
+        read, else the first in byte order, and the list says which), a
+        driver and a setup at their limit, no pattern in the driver, empty
+        inputs and a companion of one byte."""
         files = sample_files()
         drv = files.pop("EGAHIRES.DRV")
-        without = lambda name: {n: d for n, d in sample_files().items() if n != name}
-        return {
-            "no driver": files,
-            "only the .EXE": dict(files, **{"EGAHIRES.EXE": drv}),
-            "a setup over 40000 bytes": dict(sample_files(), **{"setup.exe": b"\x90" * 40001}),
-            "a setup of 40000 bytes": dict(sample_files(), **{"setup.exe": b"\x90" * 40000}),
-            "two spellings of an input": dict(sample_files(), **{"egahires.drv": b"the later spelling in byte order"}),
-            "a missing companion": without("egahires.lgo"),
-            "no setup": without("setup.exe"),
-            "an empty selection": {},
+        cases = {
+            # what: (files, {the input's first name: the file the list says is read, the one it says is not, and why})
+            "only the .EXE": (dict(files, **{"EGAHIRES.EXE": drv}), {"EGAHIRES.DRV": ("EGAHIRES.EXE", None, None)}),
+            "a setup of 40000 bytes and a readme": (dict(files, **{"EGAHIRES.DRV": drv, "setup.exe": b"\x90" * 40000,
+                                                                   "readme.txt": b"not read"}), {}),
+            "two spellings of the setup, one exact": (dict(files, **{"EGAHIRES.DRV": drv, "SETUP.EXE": b"\x90" * 600}),
+                                                      {"setup.exe": ("setup.exe", "SETUP.EXE", "the program reads the exact name setup.exe")}),
+            "two spellings of the driver, neither exact": (dict(files, **{"EgaHires.Drv": drv, "egaHIRES.drv": b"later"}),
+                                                           {"EGAHIRES.DRV": ("EgaHires.Drv", "egaHIRES.drv", "the program reads the first in byte order")}),
+            "no pattern in the driver": (dict(files, **{"EGAHIRES.DRV": b"no pattern here\r\n" * 200}), {}),
+            "empty inputs and a companion of one byte": ({"EGAHIRES.DRV": b"", "SETUP.EXE": b"", "EGAHIRES.GRB": b"",
+                                                          "egahires.lgo": b"1"}, {}),
         }
-
-    def test_each_case_as_the_program(self):
-        for what, files in self.cases().items():
+        for what, (case, read) in cases.items():
             with self.subTest(what):
-                posix, picked = self.layout(what, files)
+                posix, picked = self.layout(what, case)
                 expected = posix_run(posix)
-                self.page.open()
-                self.page.pick(sorted(picked.iterdir()))
-                self.page.convert()
-                result = self.page.result()
-                self.assertPageIsProgram(expected, result, self.page.outputs(), what)
-                if expected["status"] != 0 and expected["made"]:
-                    self.assertIn("Made before the failure", result["note"])
+                self.assertEqual(expected["status"], 0, what)
+                self.open()
+                state = self.pick(sorted(picked.iterdir()), len(case))
+                unread = len(case) - 4
+                self.assertEqual(state["picked"], f"{len(case)} files picked" +
+                                 (f", {unread} of them not read by the program." if unread else "."), what)
+                for name, (chosen, other, rule) in read.items():
+                    line = next(li["text"] for li in state["found"] if li["name"] == name)
+                    self.assertIn(f"found as {chosen},", line, f"{what}: the list names the file the run reads")
+                    if other:
+                        self.assertIn(f"also spelt {other}, which is not read: {rule})", line, what)
+                    else:
+                        self.assertNotIn("also spelt", line, what)
+                state = self.convert()
+                self.assertPageIsProgram(expected, state, what)
+                if state["state"] == "warning":
+                    # Each file once, though the program warns once a conversion.
+                    warned = list(dict.fromkeys(line.split()[4].rstrip(":") for line in expected["stderr"].splitlines()))
+                    self.assertIn(f"no pattern found in {', '.join(warned[:-1]) + ' and ' if warned[1:] else ''}{warned[-1]}.",
+                                  state["status"], what)
+                    made = [line.split()[1] for line in expected["stdout"].splitlines() if line.startswith("Creating")
+                            and line.split()[3].rstrip(":") in warned]
+                    for name in made:
+                        self.assertEqual(state["status"].count(name), 1, f"{what}: the warning names each unchanged copy once")
+                    self.assertIn("unchanged cop", state["status"])
+                    if not case.get("EGAHIRES.DRV", b"x"):
+                        self.assertIn("empty (0 bytes)", state["status"], what)
+        self.assertNoRequest()
+
+    def test_a_companion_gone_before_the_run(self):
+        """A picked companion removed from the disk before Convert: the
+        browser will not read it, and the run fails as the program does on
+        a read error, with the copy it was making marked and left out and
+        the files made before it offered, in a zip that says so."""
+        posix, picked = self.layout("gone", sample_files())
+        expected = posix_run(posix)
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        (picked / "egahires.grb").unlink()
+        state = self.convert()
+        # As the program fails on a read error there: the three conversions
+        # made and reported (the copies print nothing), the first copy
+        # begun, then its one failure line.
+        made = {n: expected["made"][n] for n in ("VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe")}
+        made["vgahires.grb"] = b""
+        stderr = "Could not read egahires.grb.\r\n"
+        failed = {"status": 1, "stdout": expected["stdout"], "stderr": stderr, "both": expected["stdout"] + stderr, "made": made}
+        self.assertPageIsProgram(failed, state, "a companion gone", cut=("vgahires.grb",))
+        self.assertIn("Made before the failure", state["note"])
+        # In the page's words, by the reason the engine gives: a file gone,
+        # or a read refused, where a page opened as a file is told what to do.
+        if "is no longer where it was picked" in state["status"]:
+            self.assertIn("egahires.grb is no longer where it was picked: pick it again.", state["status"])
+        else:
+            self.assertIn("The browser did not let the page read egahires.grb (", state["status"])
+            self.assertIn("open the page over http or in another browser", state["status"])
+        print(f"\n{ENGINE}: a removed companion reads as: {state['status']}", file=sys.stderr)
+        line = next(li for li in state["found"] if li["name"] == "egahires.grb")
+        self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
         self.assertNoRequest()
 
     def test_a_second_run_of_one_selection(self):
         """Convert twice over one selection: each run starts afresh, as a
-        run over the same directory's inputs. The first run's outputs are
-        taken from its zip: Chromium holds back a page's downloads past
-        about ten."""
+        run over the same directory's inputs."""
         posix, picked = self.layout("twice", sample_files())
         expected = posix_run(posix)
-        self.page.open()
-        self.page.pick(sorted(picked.iterdir()))
-        self.page.convert()
-        self.assertPageIsProgram(expected, self.page.result(), self.page.zipped_outputs(), "a first run")
-        self.page.convert()
-        self.assertPageIsProgram(expected, self.page.result(), self.page.outputs(), "a second run")
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        self.assertPageIsProgram(expected, self.convert(), "a first run")
+        self.assertPageIsProgram(expected, self.convert(), "a second run")
 
 
 class Usability(PageCase, unittest.TestCase):
     def test_keyboard_labels_and_a_phone_screen(self):
-        self.page.open()
-        driver = self.page.driver
-        unlabelled = driver.execute_script("""
+        self.open()
+        unlabelled = self.browser.script("""
             return [...document.querySelectorAll('input, button, a[href], pre, ul')].filter((e) => {
-              const name = (e.labels && [...e.labels].map((l) => l.textContent).join('')) ||
+              const name = (e.labels && [...e.labels].map((l) => l.textContent).join('')) || e.getAttribute('aria-label') ||
                            e.getAttribute('aria-labelledby') || e.textContent;
               return !name.trim();
             }).map((e) => e.outerHTML);""")
         self.assertEqual(unlabelled, [])
         posix, picked = self.layout("keyboard", sample_files())
         expected = posix_run(posix)
-        self.page.pick(sorted(picked.iterdir()))
+        self.pick(sorted(picked.iterdir()), 4)
         # Tab from the top of the page to Convert, and press Enter.
-        keys = lambda key: ActionChains(driver).send_keys(key).perform()
-        driver.execute_script("document.activeElement && document.activeElement.blur()")
+        self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
         order = []
         for _ in range(10):
-            keys(Keys.TAB)
-            order.append(driver.switch_to.active_element.get_attribute("id"))
+            self.browser.press(browsers.TAB)
+            order.append(self.state()["active"])
             if order[-1] == "convert":
                 break
-        self.assertEqual(order, ["files", "folder", "clear", "convert"])
-        keys(Keys.ENTER)
-        self.page.wait_finished()
-        result = self.page.result()
-        self.assertEqual(result["both"], expected["both"])
-        # The report, its saving and then every download are reached by the keyboard too.
+        self.assertEqual(order, ["choose", "choose-folder", "clear", "convert"])
+        # The large target and the folder button open their choosers: the
+        # chooser itself is the system's, so the test notes which input
+        # was asked to open one in its place.
+        self.browser.script("""
+            window.hiresgenOpened = [];
+            HTMLInputElement.prototype.click = function () { hiresgenOpened.push(this.id); };""")
+        for id_ in ("choose", "choose-folder"):
+            self.browser.script(f"document.getElementById('{id_}').focus()")
+            self.browser.press(browsers.ENTER)
+        self.assertEqual(self.browser.script("return hiresgenOpened"), ["files", "folder"])
+        self.browser.script("document.getElementById('convert').focus()")
+        runs = self.state()["runs"]
+        self.browser.press(browsers.ENTER)
+        state = self.wait(lambda s: s["runs"] == runs + 1, "the run's end")
+        self.assertEqual(state["both"], expected["both"])
+        self.assertEqual(state["active"], "status", "focus moves to the outcome")
+        in_view = self.browser.script("const r = document.getElementById('status').getBoundingClientRect();"
+                                      "return r.top >= 0 && r.top < window.innerHeight;")
+        self.assertTrue(in_view, "the outcome is scrolled into view")
+        # From the outcome: the zip first, then every download, the report and its saving.
         reached = []
         for _ in range(10):
-            keys(Keys.TAB)
-            reached.append(driver.switch_to.active_element.get_attribute("id") or
-                           driver.switch_to.active_element.get_attribute("download"))
-        self.assertEqual(reached, ["report", "report-save", "VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe", "vgahires.grb",
-                                   "vgahires.lgo", "vesa800.grb", "vesa800.lgo", "zip"])
-        # A phone-sized screen: nothing wider than the screen.
-        driver.set_window_size(360, 740)
-        widths = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+            self.browser.press(browsers.TAB)
+            reached.append(self.state()["active"])
+        self.assertEqual(reached, ["zip", *OUTPUTS, "report", "report-save"])
+        # A phone-sized screen: nothing wider than the screen, the report wrapped.
+        self.browser.set_size(360, 740)
+        widths = self.browser.script("const r = document.getElementById('report');"
+                                     "return [document.documentElement.scrollWidth, window.innerWidth, r.scrollWidth, r.clientWidth]")
         self.assertLessEqual(widths[0], widths[1], "the page is wider than a phone's screen")
+        self.assertLessEqual(widths[2], widths[3], "the report's lines are cut, not wrapped")
+        self.browser.set_size(1000, 1400)
+        # The reader's font size holds: every size follows the root's.
+        sizes = self.browser.script("""
+            const size = (id) => parseFloat(getComputedStyle(document.getElementById(id)).fontSize);
+            const before = [size('choose'), size('status'), size('report')];
+            document.documentElement.style.fontSize = '32px';
+            const after = [size('choose'), size('status'), size('report')];
+            document.documentElement.style.fontSize = '';
+            return [before, after];""")
+        self.assertEqual([2 * x for x in sizes[0]], sizes[1], "a larger font size is ignored")
         self.assertNoRequest()
-
 
     def test_served_by_a_static_host(self):
         """The same page from a web server: the page itself is its one
@@ -408,27 +592,32 @@ class Usability(PageCase, unittest.TestCase):
         import functools
         import http.server
         import threading
-        served = pathlib.Path(self.scratch) / "served"
+        served = self.scratch / "served"
         served.mkdir()
         shutil.copy(PAGE, served / "index.html")
-        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(served))
-        handler.log_message = lambda *args: None
+        asked = []
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                asked.append(self.path)
+
+        handler = functools.partial(Handler, directory=str(served))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=server.serve_forever, daemon=True).start()
         try:
             url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
             posix, picked = self.layout("served", sample_files())
             expected = posix_run(posix)
-            self.page.driver.get_log("performance")  # what came before
-            self.page.driver.get(url)
-            WebDriverWait(self.page.driver, 30).until(
-                lambda d: d.execute_script("return document.querySelectorAll('#found li').length") == 5)
-            self.page.pick(sorted(picked.iterdir()))
-            self.page.convert()
-            self.assertPageIsProgram(expected, self.page.result(), self.page.outputs(), "the served page")
-            inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
-            self.assertEqual([u for u in self.page.requests() if not u.startswith(inside)], [url])
-            self.assertEqual(self.page.console_problems(), [])
+            self.browser.requests()  # what came before
+            self.open(url)
+            self.pick(sorted(picked.iterdir()), 4)
+            self.assertPageIsProgram(expected, self.convert(), "the served page")
+            urls = self.browser.requests()
+            if urls is not None:
+                inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
+                self.assertEqual([u for u in urls if not u.startswith(inside)], [url])
+            self.assertNoRequest(url)
+            self.assertEqual(asked, ["/index.html"], "the server was asked for more than the page")
         finally:
             server.shutdown()
             server.server_close()
@@ -436,8 +625,10 @@ class Usability(PageCase, unittest.TestCase):
 
 class Large(PageCase, unittest.TestCase):
     def test_a_200_mb_companion(self):
-        """A companion of 200 MB is copied twice through the module, a block
-        at a time, while the page keeps answering."""
+        """A companion of 200 MB is read by the page in pieces, which the
+        test hands over one at a time: between them the page answers, shows
+        the share read, and will not change the selection; the two copies
+        are the companion's bytes."""
         block = os.urandom(1 << 20)
         files = sample_files()
         posix, picked = self.layout("large", {n: d for n, d in files.items() if n != "egahires.grb"})
@@ -448,38 +639,41 @@ class Large(PageCase, unittest.TestCase):
         # The program's report is the sample's: a companion's bytes are copied, never read for patterns.
         (posix / "egahires.grb").write_bytes(files["egahires.grb"])
         expected = posix_run(posix)
-        self.page.open()
-        self.page.pick(sorted(picked.iterdir()))
-        self.page.element("convert").click()
-        # The page answers while the run goes on: a script run on it sees
-        # the run not yet done, with the status telling how much was read.
-        # A page frozen by the run would answer only once it was done.
-        WebDriverWait(self.page.driver, 120, poll_frequency=0.02).until(
-            lambda d: d.execute_script("const s = document.getElementById('status');"
-                                       "return s.dataset.state === 'running' && s.textContent.includes('MB read');"))
-        self.page.wait_finished(300)
-        result = self.page.result()
-        self.assertEqual(result["both"], expected["both"])
-        self.assertEqual(result["state"], "done")
-        for link in self.page.driver.find_elements(By.CSS_SELECTOR, "#outputs a"):
-            name = link.get_attribute("download")
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        # Each read of a Blob waits until the test lets it go.
+        self.browser.script("""
+            const read = window.hiresgenRead = Blob.prototype.arrayBuffer;
+            window.hiresgenHeld = [];
+            Blob.prototype.arrayBuffer = function () { return new Promise((r) => hiresgenHeld.push(() => r(read.call(this)))); };""")
+        runs = self.state()["runs"]
+        self.browser.click("convert")
+        shares = []
+        while True:
+            state = self.state()
+            if state["runs"] == runs + 1:
+                break
+            if state["state"] == "running" and state["status"].startswith("Reading the files: "):
+                self.assertEqual(state["disabled"], ["choose", "choose-folder", "clear"], "the selection may change mid-run")
+                self.assertFalse(state["convert"])
+                share = state["status"]
+                if not shares or shares[-1] != share:
+                    shares.append(share)
+            self.browser.script("while (hiresgenHeld.length) hiresgenHeld.shift()();")
+            time.sleep(0.01)
+        self.assertIn("Reading the files: 0 % of 200 MB", shares[0])
+        self.assertGreater(len(shares), 5, f"the share read was shown as it grew: {shares}")
+        self.assertEqual(self.browser.script("Blob.prototype.arrayBuffer = hiresgenRead; return hiresgenHeld.length"), 0)
+        self.assertEqual(state["both"], expected["both"])
+        self.assertEqual(state["state"], "done")
+        for o in state["outputs"]:
+            name = o["download"]
             if name in ("vgahires.grb", "vesa800.grb"):
-                got = self.page.download(link)
-                with open(got, "rb") as f:
-                    self.assertEqual(hashlib.file_digest(f, "sha256").hexdigest() if hasattr(hashlib, "file_digest")
-                                     else hashlib.sha256(f.read()).hexdigest(), digest, name)
-                got.unlink()
+                self.assertEqual(self.blob(o["href"], digest=True), digest, name)
             else:
-                self.assertEqual(self.page.download(link).read_bytes(), expected["made"][name], name)
+                self.assertEqual(self.blob(o["href"]), expected["made"][name], name)
         self.assertNoRequest()
 
 
 if __name__ == "__main__":
-    # A group that --list misses would never be registered, so never run.
-    unlisted = sorted({name for name, value in list(globals().items())
-                       if isinstance(value, type) and issubclass(value, unittest.TestCase)
-                       and value is not unittest.TestCase} - set(groups()))
-    if unlisted:
-        print(f"--list does not name {', '.join(unlisted)}: CTest would not run them")
-        sys.exit(1)
-    unittest.main(verbosity=2)
+    main(__file__, globals())

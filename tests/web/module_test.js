@@ -15,6 +15,16 @@ const [modulePath, hostPath, programArg, sample] = process.argv.slice(2);
 const program = path.resolve(programArg);
 const host = require(path.resolve(hostPath))();
 const wasm = new WebAssembly.Module(fs.readFileSync(modulePath));
+// CRC-32 a bit at a time, as zip files define it: the reference for the
+// module's own, which the page gives each output.
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) {
+    c ^= b;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  }
+  return (c ^ 0xffffffff) >>> 0;
+}
 const sampleFile = (name) => fs.readFileSync(path.join(sample, name));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'hiresgen-module-'));
 
@@ -56,6 +66,27 @@ const withSample = (more) => Object.assign({
 }, more);
 const without = (name, more) => { const files = withSample(more); delete files[name]; return files; };
 
+// The driver cut just past its last VGA pattern, so that the pattern stands
+// at the last offset a search can find it: the POSIX program, which
+// finds it, tells where the pattern starts and, cut a byte at a time, where
+// it ends.
+function patternAtTheEnd() {
+  const dir = fs.mkdtempSync(path.join(scratch, 'cut-'));
+  const patched = (bytes) => {
+    fs.writeFileSync(path.join(dir, 'EGAHIRES.DRV'), bytes);
+    const out = childProcess.spawnSync(program, [], { cwd: dir, encoding: 'latin1' }).stdout;
+    return out.split('Creating VESA800')[0].split('\r\n').filter((l) => l.startsWith('Patching'));
+  };
+  const lines = patched(drv);
+  const last = lines[lines.length - 1];
+  const at = parseInt(last.slice(-4), 16);
+  for (let end = at + 1; end <= drv.length; end++) {
+    const cut = drv.subarray(0, end);
+    if (patched(cut).includes(last)) return cut;
+  }
+  throw new Error(`the sample's ${last} is found in no cut of the driver`);
+}
+
 // Each case: the files of its directory; each run twice, so that a run
 // whose outputs stand in the directory is compared too.
 const cases = {
@@ -64,6 +95,7 @@ const cases = {
   'only the .EXE': without('EGAHIRES.DRV', { 'egahires.exe': drv }),
   'both the .DRV and the .EXE': withSample({ 'EGAHIRES.EXE': Buffer.from('not read') }),
   'a setup of 40001 bytes': withSample({ 'setup.exe': Buffer.alloc(40001, 0x90) }),
+  'a pattern at the last offset of the driver': withSample({ 'EGAHIRES.DRV': patternAtTheEnd() }),
   'a driver of exactly 40000 bytes': withSample({ 'EGAHIRES.DRV': Buffer.concat([drv, Buffer.alloc(40000 - drv.length)]) }),
   'two spellings of an input': withSample({ 'egahires.drv': Buffer.from('the later spelling in byte order') }),
   'two spellings, neither exact': without('EGAHIRES.DRV', { 'EgaHires.Drv': drv, 'egaHIRES.drv': Buffer.from('later') }),
@@ -117,8 +149,8 @@ for (const [name, files] of Object.entries(cases)) {
         const expected = fs.readFileSync(path.join(posixDir, out.name));
         assert.ok(bytes.equals(expected), `${what}: ${out.name} differs from the POSIX program's`);
         assert.strictEqual(out.size, expected.length, `${what}: ${out.name}'s size`);
-        assert.strictEqual(out.crc, host.crc32(0, expected), `${what}: ${out.name}'s CRC-32`);
-        assert.ok(out.closed && out.ok, `${what}: ${out.name} closed whole`);
+        assert.strictEqual(out.crc, crc32(expected), `${what}: ${out.name}'s CRC-32`);
+        assert.ok(out.closed && out.ok && out.whole, `${what}: ${out.name} closed whole`);
         // The page's directory holds the outputs for the second run, as the disk does.
       }
       for (const f of fs.readdirSync(webDir)) if (replaced(f)) fs.rmSync(path.join(webDir, f));
@@ -150,6 +182,7 @@ for (const [name, files] of Object.entries(cases)) {
     const last = result.outputs[result.outputs.length - 1];
     assert.strictEqual(last.name, 'vgahires.grb');
     assert.strictEqual(last.size, 100);
+    assert.deepStrictEqual(result.outputs.map((o) => o.whole), [true, true, true, false], 'only the cut copy is short');
     console.log('ok: a companion that fails to read midway');
   } catch (e) {
     failures++;
@@ -157,15 +190,32 @@ for (const [name, files] of Object.entries(cases)) {
   }
 }
 
-// The lookup the page shows its found list with is the run's own.
+// What the page shows of a selection is the run's own: the names it
+// reads, the spelling it opens among several (the exact name, else the
+// first in byte order), the others that spell it, and the limits.
 {
-  const files = ['egahires.drv', 'EGAHIRES.DRV', 'Setup.Exe', 'readme.txt'].map((name) => ({ name }));
+  const names = ['setup.exe', 'SETUP.EXE', 'egahires.drv', 'EgaHires.Drv', 'EGAHIRES.EXE', 'readme.txt', 'EGAHIRES.GRB'];
+  const rows = [
+    // name, shown, tried instead of the one before, limit, file, spellings
+    ['EGAHIRES.DRV', 'EGAHIRES.DRV', false, 40000, 3, [2, 3]],
+    ['EGAHIRES.EXE', 'EGAHIRES.EXE', true, 40000, 4, [4]],
+    ['setup.exe', 'SETUP.EXE', false, 40000, 0, [0, 1]],
+    ['egahires.grb', 'egahires.grb', false, 0, 6, [6]],
+    ['egahires.lgo', 'egahires.lgo', false, 0, -1, []],
+  ];
   try {
-    assert.deepStrictEqual(host.find(wasm, files, ['EGAHIRES.DRV', 'egahires.drv', 'eGaHiReS.dRv', 'SETUP.EXE', 'EGAHIRES.GRB']), [1, 0, 1, 2, -1]);
-    console.log('ok: the found list');
+    const got = host.lookup(wasm, names.map((name) => ({ name })));
+    assert.deepStrictEqual(got.map((i) => [i.name, i.shown, i.instead, i.limit, i.file, i.spellings]), rows);
+    // The exact name wins over an earlier one in byte order.
+    assert.strictEqual(host.lookup(wasm, ['SETUP.EXE', 'setup.exe'].map((name) => ({ name })))[2].file, 1);
+    // Many files, whose listing outgrows the module's first memory.
+    const many = Array.from({ length: 5000 }, (_, i) => ({ name: `file-${String(i).padStart(5, '0')}-with-a-long-name.txt` }));
+    many.push({ name: 'egahires.LGO' });
+    assert.strictEqual(host.lookup(wasm, many)[4].file, 5000);
+    console.log('ok: the lookup and the names the page shows');
   } catch (e) {
     failures++;
-    console.log(`FAILED: the found list: ${e.message}`);
+    console.log(`FAILED: the lookup and the names the page shows: ${e.message}`);
   }
 }
 

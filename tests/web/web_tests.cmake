@@ -1,5 +1,6 @@
 # The web page's tests: the module alone under node, and the page in
-# headless Chromium; each against the POSIX program on the same files.
+# Chromium, Firefox and WebKitGTK; each against the POSIX program on the
+# same files.
 if(NOT HIRESGEN_WEB)
   return()  # web.cmake has said why, or it was turned off by hand
 endif()
@@ -21,17 +22,34 @@ find_program(HIRESGEN_WEB_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT HIRESGEN_WEB_PYTHON)
   find_program(HIRESGEN_WEB_PYTHON NAMES python3)
 endif()
+# The page in each engine: the same groups, each engine's test named
+# web_page_ENGINE.GROUP. An engine whose programs are missing is still
+# registered, and its tests say what to install (skipped, or failed under
+# HIRESGEN_REQUIRE_ALL=1).
 find_program(HIRESGEN_CHROMIUM NAMES chromium chromium-browser)
 find_program(HIRESGEN_CHROMEDRIVER NAMES chromedriver PATHS /usr/lib/chromium NO_DEFAULT_PATH)
 if(NOT HIRESGEN_CHROMEDRIVER)
   find_program(HIRESGEN_CHROMEDRIVER NAMES chromedriver)
 endif()
-if(HIRESGEN_WEB_PYTHON AND HIRESGEN_CHROMIUM AND HIRESGEN_CHROMEDRIVER)
+find_program(HIRESGEN_FIREFOX NAMES firefox-esr firefox)
+find_program(HIRESGEN_MINIBROWSER NAMES MiniBrowser
+             PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/webkit2gtk-4.1 /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/webkit2gtk-4.0
+             NO_DEFAULT_PATH)
+find_program(HIRESGEN_WEBKITWEBDRIVER NAMES WebKitWebDriver)
+find_program(HIRESGEN_XVFB NAMES Xvfb)
+if(HIRESGEN_WEB_PYTHON)
   include(${PROJECT_SOURCE_DIR}/cmake/unittest_groups.cmake)
   set(browser_environment HIRESGEN=$<TARGET_FILE:hiresgen> HIRESGEN_PAGE=${HIRESGEN_PAGE}
-      MAKE_SAMPLE=$<TARGET_FILE:make_sample> CHROMIUM=${HIRESGEN_CHROMIUM} CHROMEDRIVER=${HIRESGEN_CHROMEDRIVER})
-  hiresgen_add_unittest_groups(web_page ${web_tests}/browser_test.py ${HIRESGEN_WEB_PYTHON} "${browser_environment}")
+      MAKE_SAMPLE=$<TARGET_FILE:make_sample>)
+  foreach(program CHROMIUM CHROMEDRIVER FIREFOX MINIBROWSER WEBKITWEBDRIVER XVFB)
+    if(HIRESGEN_${program})
+      list(APPEND browser_environment ${program}=${HIRESGEN_${program}})
+    endif()
+  endforeach()
+  foreach(engine chromium firefox webkit)
+    hiresgen_add_unittest_groups(web_page_${engine} ${web_tests}/browser_test.py ${HIRESGEN_WEB_PYTHON}
+                                 "${browser_environment};HIRESGEN_ENGINE=${engine}")
+  endforeach()
 else()
-  hiresgen_missing("No python3, chromium or chromedriver: the page is not tested in a browser "
-                   "(apt-get install python3 python3-selenium chromium chromium-driver)")
+  hiresgen_missing("No python3: the page is not tested in a browser (apt-get install python3)")
 endif()
