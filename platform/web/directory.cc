@@ -1,5 +1,6 @@
 #include "platform/web/directory.h"
 
+#include "common/names.h"
 #include "common/text.h"
 
 // The first free byte past the module's data and stack, where wasm-ld puts
@@ -17,26 +18,11 @@ unsigned listed_count = 0;
 char made_names[made_capacity][name_capacity];
 unsigned made_count = 0;
 
-unsigned char folded(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 }  // namespace
 
-bool same_name(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (folded(*a) != folded(*b)) return false;
-    if (*a == '\0') return true;
-  }
-}
+bool same_name(const char* a, const char* b) { return ::names::same_ignoring_case(a, b); }
 
 namespace {
-
-// As strcmp: negative, zero or positive as a sorts before, with or after b.
-int compare(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const unsigned char x = *a, y = *b;
-    if (x != y || x == '\0') return x - y;
-  }
-}
 
 // Calls visit on every entry still in the directory: the page's, then the run's.
 template <typename Visit>
@@ -77,13 +63,11 @@ const char* name_of(int file) {
 }
 
 const Entry* find(const char* name) {
-  const Entry* exact = nullptr;
   const Entry* best = nullptr;
   each_entry([&](const Entry& e) {
-    if (compare(e.name, name) == 0) exact = &e;
-    if (same_name(e.name, name) && (best == nullptr || compare(e.name, best->name) < 0)) best = &e;
+    if (::names::better(name, e.name, best != nullptr ? best->name : nullptr)) best = &e;
   });
-  return exact != nullptr ? exact : best;
+  return best;
 }
 
 void clear_name(const char* name) {
