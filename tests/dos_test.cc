@@ -382,18 +382,7 @@ class DosFloppyTest : public DosTest, public ::testing::WithParamInterface<Flopp
 
 TEST_P(DosFloppyTest, AgreesWithPosix) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
-  const FloppyCase& c = GetParam();
-  Scratch posix;
-  Launch how;
-  c.posix(posix, how);
-  const Result expected = posix.run(how);
-  ASSERT_EQ(expected.status, 1);
-  const Floppy floppy(c.kib);
-  c.image(floppy, posix);
-  const Result got = run_on(floppy);
-  EXPECT_EQ(got.status, expected.status);
-  EXPECT_EQ(got.out, expected.out);
-  c.after(floppy, posix);
+  run_case(GetParam(), run_on, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DosFloppyTest, ::testing::ValuesIn(floppy_cases),

@@ -103,6 +103,26 @@ struct FloppyCase {
 
 inline void PrintTo(const FloppyCase& c, std::ostream* os) { *os << c.what; }
 
+// Runs the case: the POSIX program first, then an emulator on the image
+// through run, whose status and report must be the POSIX run's, and its
+// standard error too where the emulator gives it apart.
+inline void run_case(const FloppyCase& c, const std::function<Result(const Floppy&)>& run, bool compare_err) {
+  Scratch posix;
+  Launch how;
+  c.posix(posix, how);
+  const Result expected = posix.run(how);
+  ASSERT_EQ(expected.status, 1);
+  const Floppy floppy(c.kib);
+  c.image(floppy, posix);
+  const Result got = run(floppy);
+  EXPECT_EQ(got.status, expected.status);
+  EXPECT_EQ(got.out, expected.out);
+  if (compare_err) {
+    EXPECT_EQ(got.err, expected.err);
+  }
+  c.after(floppy, posix);
+}
+
 inline void inputs_onto(const Floppy& floppy, const Scratch& from) {
   for (const char* name : run_inputs::all) floppy.put(name, from.file(name));
 }

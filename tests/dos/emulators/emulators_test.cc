@@ -168,19 +168,9 @@ class EmulatorFloppyTest : public ::testing::TestWithParam<FloppyCase> {};
 
 TEST_P(EmulatorFloppyTest, AgreesWithPosix) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
-  const FloppyCase& c = GetParam();
-  Scratch posix;
-  Launch how;
-  c.posix(posix, how);
-  const Result expected = posix.run(how);
-  ASSERT_EQ(expected.status, 1);
-  const Floppy floppy(c.kib);
-  c.image(floppy, posix);
-  const Result got = run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img"});
-  EXPECT_EQ(got.status, expected.status);
-  EXPECT_EQ(got.out, expected.out);
-  EXPECT_EQ(got.err, expected.err);
-  c.after(floppy, posix);
+  run_case(
+      GetParam(), [](const Floppy& floppy) { return run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img"}); },
+      true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmulatorFloppyTest, ::testing::ValuesIn(floppy_cases),
