@@ -59,6 +59,14 @@ Launch shimmed(std::vector<std::string> env) {
   return how;
 }
 
+// Neither standard stream is a file: output goes to /dev/null, and
+// standard error to a pipe the test reads. No input is then asked for its
+// file at the start, only when an output first needs it.
+void no_stream_is_a_file(Launch& how) {
+  how.stdout_into = "/dev/null";
+  how.err_through_pipe = true;
+}
+
 Launch as_nobody() {
   Launch how;
   how.unprivileged = true;
@@ -495,11 +503,11 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
     const char* what;
     std::vector<std::string> env;
     bool complete;             // every entry is listed
-    bool out_to_null = false;  // standard output is /dev/null, no file the run may ask about
+    bool out_to_null = false;  // neither standard stream is a file the run may ask about
   };
   const Listing listings[] = {
       {"listed", {}, true},
-      {"listed, standard output not a file", {}, true, true},
+      {"listed, neither stream a file", {}, true, true},
       {"unlisted", {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}, false},
       {"unlisted, the driver's own look fails",
        {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE), "SHIM_LSTAT_FAILS=EGAHIRES.DRV:" + std::to_string(EIO)}, false},
@@ -518,7 +526,7 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
       row.arrange(d);
       const std::set<std::string> before = d.listing();
       Launch how = env.empty() ? Launch{} : shimmed(env);
-      if (out_to_null) how.stdout_into = "/dev/null";
+      if (out_to_null) no_stream_is_a_file(how);
       const Result r = run(d, how);
       EXPECT_EQ(r.status, 1) << what;
       EXPECT_EQ(r.err, row.err) << what;
@@ -538,8 +546,8 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
 // old by then, and still no input loses a byte: an input that no longer
 // opens to the file it opened to at the look refuses the output that
 // would replace it. A folder that comes under an output's name refuses
-// that output; an old output that goes needs no move, also where standard
-// output is no file, so that no look at the outputs was taken at the start.
+// that output; an old output that goes needs no move, also where neither
+// standard stream is a file, so that nothing was looked at at the start.
 TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
   struct Row {
     const char* what;
@@ -569,7 +577,7 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
          d.remove("vgahires.grb");
          d.remove("vesa800.lgo");
        }},
-      {"old outputs are deleted, standard output not a file",
+      {"old outputs are deleted, neither stream a file",
        [](Scratch& d) {
          d.remove("vgahires.grb");
          d.remove("vesa800.lgo");
@@ -586,7 +594,7 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
     Hold hold(d.path());
     Launch how = shimmed({hold.setting("setup.exe")});
-    if (row.out_to_null) how.stdout_into = "/dev/null";
+    if (row.out_to_null) no_stream_is_a_file(how);
     Running running(d.path(), how);
     const bool held = hold.reached();
     if (!held) running.kill();
@@ -748,16 +756,16 @@ TEST(LinksTest, TwoNamesOfOneFileThatAreNotHardLinks) {
       {"a copy, a symbolic link to its source", [](Scratch& d) { d.link("vgahires.lgo", "egahires.lgo"); }, "",
        after_all_jobs},
   };
-  // Where standard output is no file, no input is asked for its file at
-  // the start: the first output's move must ask first.
+  // Where neither standard stream is a file, no input is asked for its
+  // file at the start: the first output's move must ask first.
   for (const bool out_to_null : {false, true})
     for (const Row& row : rows) {
-      const std::string what = std::string(row.what) + (out_to_null ? ", standard output not a file" : "");
+      const std::string what = std::string(row.what) + (out_to_null ? ", neither stream a file" : "");
       Scratch d;
       d.all_inputs();
       row.arrange(d);
       Launch how = shimmed({"SHIM_LINKS_AS_FILES=1"});
-      if (out_to_null) how.stdout_into = "/dev/null";
+      if (out_to_null) no_stream_is_a_file(how);
       const Result r = run(d, how);
       EXPECT_EQ(r.status, row.err.empty() ? 0 : 1) << what;
       EXPECT_EQ(r.err, row.err) << what;

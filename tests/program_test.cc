@@ -154,6 +154,16 @@ TEST(ProgramTest, EmptyInputsMakeEmptyOutputs) {
             "Creating VESA800.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: it is copied unchanged.\r\n"
             "Creating VGASETUP.EXE from SETUP.EXE:\r\nNo pattern found in SETUP.EXE: it is copied unchanged.\r\n");
   for (const std::string& name : with(derived, copies)) EXPECT_EQ(d.file(name), "") << name;
+
+  // Standard error that takes nothing loses those lines, not the run.
+  Scratch full;
+  for (const std::string& name : input_names) full.input(name, "");
+  Launch how;
+  how.stderr_into = "/dev/full";
+  const Result lost = full.run(how);
+  EXPECT_EQ(lost.status, 0);
+  EXPECT_EQ(lost.out, "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nCreating VESA800.DRV from EGAHIRES.DRV:\r\n"
+                      "Creating VGASETUP.EXE from SETUP.EXE:\r\n");
 }
 
 TEST(ProgramTest, ExistingOutputsAreOverwrittenToTheInputsLength) {
