@@ -147,6 +147,7 @@ struct Launch {
   bool unprivileged = false;          // as nobody, where the tests run as root
   std::string stdout_into = {};       // a name in the directory that takes standard output, as "> name" does
   std::string stderr_into = {};       // the same for standard error, as "2> name" does
+  bool err_through_pipe = false;      // standard error is a pipe the test reads, no file
   bool into_kept = false;             // those names are opened as ">> name" does, not emptied
   std::string bind_from = {}, bind_at = {};  // bind_from mounted at bind_at too, for the program alone
   long file_size_limit = 0;           // bytes any file may grow to, as "ulimit -f" sets; 0 for none
@@ -183,9 +184,15 @@ class Running {
       if (pipe(pipe_ends) != 0) std::abort();
       close(pipe_ends[0]);  // the reader is gone before the program can write
     }
+    // What the program says on it fits the pipe's buffer, so it is read
+    // once the program has ended.
+    int err_ends[2] = {-1, -1};
+    if (how.err_through_pipe && pipe(err_ends) != 0) std::abort();
+    err_pipe_ = err_ends[0];
     pid_ = fork();
     if (pid_ != 0) {
       if (pipe_ends[1] >= 0) close(pipe_ends[1]);
+      if (err_ends[1] >= 0) close(err_ends[1]);
       return;
     }
     const int out = open(out_to.c_str(), how.stdout_into.empty() ? O_WRONLY | O_CREAT | O_TRUNC : into, 0644);
@@ -203,6 +210,7 @@ class Running {
         dup2(pipe_ends[1], 1);
         break;
     }
+    if (how.err_through_pipe && dup2(err_ends[1], 2) != 2) _exit(127);
     if (how.umask >= 0) ::umask(static_cast<mode_t>(how.umask));
     if (how.stdin_closed) close(0);
     if (how.stderr_closed) close(2);
@@ -257,6 +265,12 @@ class Running {
     r.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     r.out = read_file(out_path_);
     if (!merged_) r.err = read_file(err_path_);
+    if (err_pipe_ >= 0) {
+      r.err.clear();
+      char bytes[4096];
+      for (ssize_t got; (got = read(err_pipe_, bytes, sizeof bytes)) > 0;) r.err.append(bytes, static_cast<std::size_t>(got));
+      close(err_pipe_);
+    }
     fs::remove(out_path_);
     fs::remove(err_path_);
     return r;
@@ -269,6 +283,7 @@ class Running {
   std::string out_path_, err_path_;
   bool merged_;
   int seconds_;
+  int err_pipe_ = -1;
   pid_t pid_;
 };
 

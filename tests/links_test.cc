@@ -59,6 +59,14 @@ Launch shimmed(std::vector<std::string> env) {
   return how;
 }
 
+// Neither standard stream is a file: output goes to /dev/null, and
+// standard error to a pipe the test reads. No input is then asked for its
+// file at the start, only when an output first needs it.
+void no_stream_is_a_file(Launch& how) {
+  how.stdout_into = "/dev/null";
+  how.err_through_pipe = true;
+}
+
 Launch as_nobody() {
   Launch how;
   how.unprivileged = true;
@@ -177,27 +185,54 @@ TEST(LinksTest, AnOutputThatIsAHardLinkOfALinkedInputsFileIsReplaced) {
   }
 }
 
+// The name in three spellings: all capitals, all small letters, and a
+// capital first, less any that is the name itself.
+std::set<std::string> other_spellings(const std::string& name) {
+  std::string upper = name, lower = name;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string capital = lower;
+  capital[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capital[0])));
+  std::set<std::string> all = {upper, lower, capital};
+  all.erase(name);
+  return all;
+}
+
 // A run over its own earlier outputs moves each aside under a name of its
 // own, never over one that an interrupted run left, and removes it once the
 // new file is whole; also where the file system cannot rename without
-// replacing, and whatever the umask, which the new files' modes follow.
+// replacing, where the kernel has no renameat2, where the directory cannot
+// be listed, and whatever the umask, which the new files' modes follow.
+// Old files under three spellings of every output, more than one output
+// may move, all go.
 TEST(LinksTest, ARunOverEarlierOutputsKeepsLeftoversAndFollowsTheUmask) {
   struct Row {
     const char* what;
     std::vector<std::string> shim;
     int umask;
+    bool spelt_three_ways = false;
   };
+  const std::string unlisted = "SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE);
+  const std::string no_rename2 = "SHIM_NO_RENAME2=" + std::to_string(EINVAL);
   const Row rows[] = {
       {"umask 022", {}, 022},
       {"umask 000", {}, 0},
       {"umask 002", {}, 002},
       {"umask 027", {}, 027},
-      {"no rename without replacing", {"SHIM_NO_RENAME2=1"}, 022},
+      {"no rename without replacing", {no_rename2}, 022},
+      {"a kernel without renameat2", {"SHIM_NO_RENAME2=" + std::to_string(ENOSYS)}, 022},
+      {"unlisted", {unlisted}, 022},
+      {"unlisted, no rename without replacing", {unlisted, no_rename2}, 022},
+      {"every output spelt three ways", {}, 022, true},
   };
   for (const Row& row : rows) {
     Scratch d;
     d.all_inputs();
-    for (const std::string& name : outputs) d.put(name, "an earlier run's " + name);
+    for (const std::string& name : outputs) {
+      d.put(name, "an earlier run's " + name);
+      if (row.spelt_three_ways)
+        for (const std::string& spelt : other_spellings(name)) d.put(spelt, "an earlier run's " + spelt);
+    }
     d.input("HIRESGEN.~00", "left by a run that was cut short");
     d.input("HIRESGEN.~02", "left as well");
     Launch how = row.shim.empty() ? Launch{} : shimmed(row.shim);
@@ -289,6 +324,22 @@ const Reached reached_rows[] = {
        d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
      },
      after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    // Both spellings of the output are moved aside, and both go back.
+    {"the driver, a link to its VGA output, which has another spelling",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.input("VGAHIRES.DRV", driver.ega);
+       d.input("Vgahires.Drv", "another spelling");
+       d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
+     },
+     after_vga_job, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n"},
+    {"the EXE driver, a link to its VGA output",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.input("VGAHIRES.EXE", driver.ega);
+       d.link("EGAHIRES.EXE", "VGAHIRES.EXE");
+     },
+     after_vga_job, "VGAHIRES.EXE is the same file as EGAHIRES.EXE.\r\n", true},
     {"the driver, a chain through its VESA output to a file elsewhere",
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
@@ -400,6 +451,14 @@ const Reached reached_rows[] = {
        d.link("Egahires.Lgo", "VGAHIRES.EXE");
      },
      after_vga_job, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
+    {"a companion under its exact name that leads to an output's name before the output is made",
+     [](Scratch& d) {
+       d.remove("EGAHIRES.DRV");
+       d.remove("egahires.lgo");
+       d.input("EGAHIRES.EXE", driver.ega);
+       d.link("egahires.lgo", "VGAHIRES.EXE");
+     },
+     after_vga_job, "VGAHIRES.EXE is the same file as egahires.lgo.\r\n", true},
     // Two inputs that would be lost together: the first in byte order is named.
     {"two companions, both links to a copy",
      [](Scratch& d) {
@@ -407,6 +466,16 @@ const Reached reached_rows[] = {
        d.remove("egahires.lgo");
        d.input("vgahires.grb", grb);
        d.link("egahires.lgo", "vgahires.grb");
+       d.link("egahires.grb", "vgahires.grb");
+     },
+     after_all_jobs, "vgahires.grb is the same file as egahires.grb.\r\n"},
+    // The setup program's name is noted first, but is later in byte order.
+    {"the setup program and a companion, both links to a copy",
+     [](Scratch& d) {
+       d.remove("setup.exe");
+       d.remove("egahires.grb");
+       d.input("vgahires.grb", setup.in);
+       d.link("setup.exe", "vgahires.grb");
        d.link("egahires.grb", "vgahires.grb");
      },
      after_all_jobs, "vgahires.grb is the same file as egahires.grb.\r\n"},
@@ -433,18 +502,22 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
   struct Listing {
     const char* what;
     std::vector<std::string> env;
-    bool complete;  // every entry is listed
+    bool complete;             // every entry is listed
+    bool out_to_null = false;  // neither standard stream is a file the run may ask about
   };
   const Listing listings[] = {
       {"listed", {}, true},
+      {"listed, neither stream a file", {}, true, true},
       {"unlisted", {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}, false},
+      {"unlisted, the driver's own look fails",
+       {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE), "SHIM_LSTAT_FAILS=EGAHIRES.DRV:" + std::to_string(EIO)}, false},
       {"the first readdir fails", {"SHIM_READDIR_FAILS=0," + std::to_string(EIO)}, false},
       {"listed with no types", {"SHIM_UNKNOWN_TYPES=1"}, true},
       // The identities say nothing here: the walk alone must see each chain.
       {"listed, identities made up", {"SHIM_FRESH_INODES=1"}, true},
-      {"listed, renames that cannot refuse to replace", {"SHIM_NO_RENAME2=1"}, true},
+      {"listed, renames that cannot refuse to replace", {"SHIM_NO_RENAME2=" + std::to_string(EINVAL)}, true},
   };
-  for (const auto& [listing, env, complete] : listings)
+  for (const auto& [listing, env, complete, out_to_null] : listings)
     for (const Reached& row : reached_rows) {
       const std::string what = std::string(row.what) + ", " + listing;
       if (!complete && !row.exact_input_name) continue;  // unlisted, only exact names are seen
@@ -452,13 +525,15 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
       d.all_inputs();
       row.arrange(d);
       const std::set<std::string> before = d.listing();
-      const Result r = run(d, env.empty() ? Launch{} : shimmed(env));
+      Launch how = env.empty() ? Launch{} : shimmed(env);
+      if (out_to_null) no_stream_is_a_file(how);
+      const Result r = run(d, how);
       EXPECT_EQ(r.status, 1) << what;
       EXPECT_EQ(r.err, row.err) << what;
       std::string out = first_lines(row.out_lines);
       if (row.exe_driver)
         out.replace(out.find("VGAHIRES.DRV from EGAHIRES.DRV"), 30, "VGAHIRES.EXE from EGAHIRES.EXE");
-      EXPECT_EQ(r.out, out) << what;
+      EXPECT_EQ(r.out, out_to_null ? "" : out) << what;
       for (const std::string& name : before) EXPECT_TRUE(d.listing().count(name)) << what << ": " << name;
       expect_nothing_aside(d, what);
     }
@@ -470,12 +545,15 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
 // either way round, or an output becomes a link to an input. The look is
 // old by then, and still no input loses a byte: an input that no longer
 // opens to the file it opened to at the look refuses the output that
-// would replace it.
+// would replace it. A folder that comes under an output's name refuses
+// that output; an old output that goes needs no move, also where neither
+// standard stream is a file, so that nothing was looked at at the start.
 TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
   struct Row {
     const char* what;
     std::function<void(Scratch&)> link;
     std::string err = {};
+    bool out_to_null = false;
   };
   const Row rows[] = {
       {"inputs become links to the old outputs",
@@ -499,6 +577,15 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
          d.remove("vgahires.grb");
          d.remove("vesa800.lgo");
        }},
+      {"old outputs are deleted, neither stream a file",
+       [](Scratch& d) {
+         d.remove("vgahires.grb");
+         d.remove("vesa800.lgo");
+       },
+       "", true},
+      {"a folder comes under the setup program's output",
+       [](Scratch& d) { fs::create_directory(d.path() / "vgasetup.exe"); },
+       "Cannot open VGASETUP.EXE for write.\r\n"},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -506,7 +593,9 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     for (const char* name : {"vgahires.grb", "vesa800.grb"}) d.put(name, grb);
     for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
     Hold hold(d.path());
-    Running running(d.path(), shimmed({hold.setting("setup.exe")}));
+    Launch how = shimmed({hold.setting("setup.exe")});
+    if (row.out_to_null) no_stream_is_a_file(how);
+    Running running(d.path(), how);
     const bool held = hold.reached();
     if (!held) running.kill();
     ASSERT_TRUE(held) << row.what << ": the run never opened setup.exe";
@@ -548,19 +637,39 @@ TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
   EXPECT_EQ(r.out, full_out);
   EXPECT_TRUE(fs::is_symlink(d.path() / "vgasetup.exe")) << "the newcomer is put back";
   expect_nothing_aside(d, "a newcomer");
+
+  // A newcomer over an old output, and the write then fails: each comes
+  // back, neither over the other: the newcomer under the name, the old
+  // file aside under the program's own name.
+  Scratch old;
+  old.all_inputs();
+  old.put("vgasetup.exe", "an earlier run's vgasetup.exe");
+  const Result full = run(old, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic", "SHIM_FULL=vgasetup.exe:0"}));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "Could not write to VGASETUP.EXE.\r\n");
+  EXPECT_TRUE(fs::is_symlink(old.path() / "vgasetup.exe")) << "the newcomer is put back";
+  EXPECT_EQ(old.file("HIRESGEN.~00"), "an earlier run's vgasetup.exe");
 }
 
 // A spelling that cannot be moved aside, or looked at, refuses the output,
 // though another spelling of it could go: every spelling is put back as it
-// stood, and the name is not left with two spellings and a status of 0.
+// stood, and the name is not left with two spellings and a status of 0. So
+// does a name of the program's own that cannot be looked at, where the
+// file system cannot rename without replacing.
 TEST(LinksTest, ASpellingThatCannotBeMovedRefusesTheOutput) {
-  for (const char* fault : {"SHIM_RENAME_FAILS=vesa800.drv", "SHIM_RENAME_FAILS=VESA800.DRV",
-                            "SHIM_LSTAT_FAILS=vesa800.drv:5"}) {
+  const std::vector<std::string> faults[] = {
+      {"SHIM_RENAME_FAILS=vesa800.drv"},
+      {"SHIM_RENAME_FAILS=VESA800.DRV"},
+      {"SHIM_LSTAT_FAILS=vesa800.drv:5"},
+      {"SHIM_NO_RENAME2=" + std::to_string(EINVAL), "SHIM_LSTAT_FAILS=HIRESGEN.~00:5"},
+  };
+  for (const std::vector<std::string>& settings : faults) {
+    const std::string fault = settings.back();
     Scratch d;
     d.all_inputs();
     d.put("VESA800.DRV", "an old output");
     d.put("vesa800.drv", "another spelling");
-    const Result r = run(d, shimmed({fault}));
+    const Result r = run(d, shimmed(settings));
     EXPECT_EQ(r.status, 1) << fault;
     EXPECT_EQ(r.err, "Cannot open VESA800.DRV for write.\r\n") << fault;
     EXPECT_EQ(r.out, first_lines(after_driver_jobs)) << fault;
@@ -647,16 +756,22 @@ TEST(LinksTest, TwoNamesOfOneFileThatAreNotHardLinks) {
       {"a copy, a symbolic link to its source", [](Scratch& d) { d.link("vgahires.lgo", "egahires.lgo"); }, "",
        after_all_jobs},
   };
-  for (const Row& row : rows) {
-    Scratch d;
-    d.all_inputs();
-    row.arrange(d);
-    const Result r = run(d, shimmed({"SHIM_LINKS_AS_FILES=1"}));
-    EXPECT_EQ(r.status, row.err.empty() ? 0 : 1) << row.what;
-    EXPECT_EQ(r.err, row.err) << row.what;
-    EXPECT_EQ(r.out, first_lines(row.out_lines)) << row.what;
-    if (row.err.empty()) expect_complete(d, row.what);
-  }
+  // Where neither standard stream is a file, no input is asked for its
+  // file at the start: the first output's move must ask first.
+  for (const bool out_to_null : {false, true})
+    for (const Row& row : rows) {
+      const std::string what = std::string(row.what) + (out_to_null ? ", neither stream a file" : "");
+      Scratch d;
+      d.all_inputs();
+      row.arrange(d);
+      Launch how = shimmed({"SHIM_LINKS_AS_FILES=1"});
+      if (out_to_null) no_stream_is_a_file(how);
+      const Result r = run(d, how);
+      EXPECT_EQ(r.status, row.err.empty() ? 0 : 1) << what;
+      EXPECT_EQ(r.err, row.err) << what;
+      EXPECT_EQ(r.out, out_to_null ? "" : first_lines(row.out_lines)) << what;
+      if (row.err.empty()) expect_complete(d, what);
+    }
 }
 
 // A second path to this directory, a bind mount of it elsewhere: a chain
@@ -708,26 +823,84 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
   }
 }
 
+// A report into a file that only looks like one of the run's files, from
+// what a mirror shows as another device: the same size and second as an
+// input but other nanoseconds, or the same size and time as a link under
+// an output's name, which is no file. The run goes on, and the report is
+// appended.
+TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
+  struct Row {
+    const char* what;
+    const char* like;  // the name whose own lstat the report's file matches
+    long nanoseconds;  // the report's, where the name's are 500000000
+  };
+  const Row rows[] = {
+      {"the same size and second as an input, other nanoseconds", "egahires.grb", 600000000},
+      {"the same size and time as a link under an output's name", "vgahires.lgo", 500000000},
+  };
+  for (const Row& row : rows) {
+    Scratch d, elsewhere;
+    d.all_inputs();
+    d.input("kept", "a file the link leads to");
+    d.link("vgahires.lgo", "kept");
+    const timespec at[2] = {{1700000000, 500000000}, {1700000000, 500000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / row.like).c_str(), at, AT_SYMLINK_NOFOLLOW), 0) << row.what;
+    struct stat like;
+    ASSERT_EQ(lstat((d.path() / row.like).c_str(), &like), 0) << row.what;
+    const std::string before(static_cast<std::size_t>(like.st_size), 'r');
+    elsewhere.put("report", before);
+    const timespec report_at[2] = {at[0], {1700000000, row.nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (elsewhere.path() / "report").c_str(), report_at, 0), 0) << row.what;
+    Launch how = shimmed({"SHIM_MIRROR=" + fs::canonical(elsewhere.path()).string()});
+    how.stdout_into = (elsewhere.path() / "report").string();
+    how.into_kept = true;
+    const Result r = run(d, how);
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.err, "") << row.what;
+    expect_complete(d, row.what);
+    EXPECT_EQ(elsewhere.file("report"), before + full_out) << row.what;
+  }
+}
+
 // "hiresgen > VGAHIRES.LGO": the report would go into the file that the
 // output replaces, and be lost with it; nothing is made, in any spelling,
-// with ">" or ">>", and over a file of an earlier run.
+// with ">" or ">>", and over a file of an earlier run; unlisted, under an
+// exact name.
 TEST(LinksTest, StandardOutputRedirectedIntoAnOutput) {
-  for (const char* name : {"VGAHIRES.DRV", "VGAHIRES.LGO", "vgasetup.exe", "Vesa800.Lgo"})
-    for (const bool kept : {false, true}) {
-      const std::string row = std::string(kept ? ">> " : "> ") + name;
-      Scratch d;
-      d.all_inputs();
-      if (kept) d.put(name, "an earlier run's output");
-      Launch how;
-      how.stdout_into = name;
-      how.into_kept = kept;
-      const std::set<std::string> before = with(d.listing(), {name});
-      const Result r = run(d, how);
-      EXPECT_EQ(r.status, 1) << row;
-      EXPECT_EQ(r.err, "Standard output goes into " + std::string(name) + ", an output: nothing is made.\r\n") << row;
-      EXPECT_EQ(d.file(name), kept ? "an earlier run's output" : "") << row;
-      EXPECT_EQ(d.listing(), before) << row;
-    }
+  for (const bool unlisted : {false, true})
+    for (const char* name : {"VGAHIRES.DRV", "VGAHIRES.EXE", "VGAHIRES.LGO", "vgasetup.exe", "Vesa800.Lgo"})
+      for (const bool kept : {false, true}) {
+        if (unlisted && outputs.count(name) == 0) continue;  // unlisted, only exact names are seen
+        const std::string row = std::string(kept ? ">> " : "> ") + name + (unlisted ? ", unlisted" : "");
+        Scratch d;
+        d.all_inputs();
+        if (kept) d.put(name, "an earlier run's output");
+        Launch how = unlisted ? shimmed({"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}) : Launch{};
+        how.stdout_into = name;
+        how.into_kept = kept;
+        const std::set<std::string> before = with(d.listing(), {name});
+        const Result r = run(d, how);
+        EXPECT_EQ(r.status, 1) << row;
+        EXPECT_EQ(r.err, "Standard output goes into " + std::string(name) + ", an output: nothing is made.\r\n") << row;
+        EXPECT_EQ(d.file(name), kept ? "an earlier run's output" : "") << row;
+        EXPECT_EQ(d.listing(), before) << row;
+      }
+
+  // Each of six spellings of an output is a name of the report's file: the
+  // first in byte order is named, whichever the listing gives first.
+  Scratch d;
+  d.all_inputs();
+  d.put("vesa800.lgo", "an earlier run's output");
+  for (const char* name : {"Vesa800.Lgo", "VESA800.LGO", "vesa800.LGO", "VESA800.lgo", "vEsA800.lGo"})
+    d.hard_link(name, "vesa800.lgo");
+  const std::set<std::string> before = d.listing();
+  Launch how;
+  how.stdout_into = "vesa800.lgo";
+  how.into_kept = true;
+  const Result r = run(d, how);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Standard output goes into VESA800.LGO, an output: nothing is made.\r\n");
+  EXPECT_EQ(d.listing(), before);
 }
 
 // What a run over a directory it cannot read whole must do: the exact
@@ -902,6 +1075,21 @@ TEST(LinksTest, WritesThatFailOrFallShort) {
         EXPECT_FALSE(fs::exists(d.path() / row.output)) << what;
       }
     }
+}
+
+// An old file that cannot be put back after its output failed stays
+// aside, whole, under the first of the program's own names that nothing
+// stood under.
+TEST(LinksTest, AnOldFileThatCannotGoBackStaysAsideWhole) {
+  Scratch d;
+  d.all_inputs();
+  d.put("VGAHIRES.DRV", "an earlier run's VGAHIRES.DRV");
+  d.input("HIRESGEN.~00", "left by a run that was cut short");
+  const Result r = run(d, shimmed({"SHIM_CLOSE_FAILS=VGAHIRES.DRV", "SHIM_RENAME_FAILS=HIRESGEN.~01"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Could not write to VGAHIRES.DRV.\r\n");
+  EXPECT_FALSE(fs::exists(d.path() / "VGAHIRES.DRV"));
+  EXPECT_EQ(d.file("HIRESGEN.~01"), "an earlier run's VGAHIRES.DRV");
 }
 
 // The kernel's own limit on a file's size, as "ulimit -f 20" sets it with

@@ -33,6 +33,7 @@ TEST(NamesTest, TheExactNameElseTheFirstInByteOrder) {
       {"a[b", {"A{B", "A[B"}, "A[B"},
       // Byte order counts each byte unsigned.
       {"x", {"X"}, "X"},
+      {"az", {"AZ"}, "AZ"},  // the first and the last letter fold too
       {"ab\xff", {"AB\xff", "aB\xff"}, "AB\xff"},
   };
   for (const Row& row : rows) {

@@ -10,8 +10,10 @@
 //   SHIM_UNLINK_FAILS=name      unlink of name fails with EPERM
 //   SHIM_LSTAT_FAILS=name:errno lstat of name fails with that errno
 //   SHIM_RENAME_FAILS=name      renaming name to another fails with EPERM
-//   SHIM_NO_RENAME2=1           renameat2 answers EINVAL, as a file system
-//                               that cannot rename without replacing does
+//   SHIM_NO_RENAME2=errno       renameat2 fails with that errno: EINVAL, as a
+//                               file system that cannot rename without
+//                               replacing answers, or ENOSYS, as a kernel
+//                               older than renameat2 does
 //   SHIM_HOLD=name:fifo         the first open of name for reading, once
 //                               made, waits for a writer of fifo to come and
 //                               go: the test changes the directory meanwhile
@@ -267,8 +269,8 @@ long syscall(long number, ...) {
   for (long& x : a) x = va_arg(args, long);
   va_end(args);
   if (number == SYS_renameat2) {
-    if (getenv("SHIM_NO_RENAME2") != nullptr) {
-      errno = EINVAL;
+    if (const char* error = getenv("SHIM_NO_RENAME2")) {
+      errno = atoi(error);
       return -1;
     }
     if (rename_fails(reinterpret_cast<const char*>(a[1]))) return -1;

@@ -23,6 +23,21 @@ using namespace fixtures;
 
 const std::set<std::string> input_names(std::begin(run_inputs::all), std::end(run_inputs::all));
 
+// The first count spellings of name, by which of its letters are capitals.
+std::set<std::string> spellings(const std::string& name, unsigned count) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::isalpha(static_cast<unsigned char>(name[i]))) letters.push_back(i);
+  std::set<std::string> all;
+  for (unsigned mask = 0; mask < count; ++mask) {
+    std::string spelt = name;
+    for (std::size_t k = 0; k < letters.size(); ++k)
+      if ((mask >> k) & 1) spelt[letters[k]] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelt[letters[k]])));
+    all.insert(spelt);
+  }
+  return all;
+}
+
 TEST(ProgramTest, AllInputsMakeEveryFile) {
   Scratch d;
   d.all_inputs();
@@ -139,6 +154,16 @@ TEST(ProgramTest, EmptyInputsMakeEmptyOutputs) {
             "Creating VESA800.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: it is copied unchanged.\r\n"
             "Creating VGASETUP.EXE from SETUP.EXE:\r\nNo pattern found in SETUP.EXE: it is copied unchanged.\r\n");
   for (const std::string& name : with(derived, copies)) EXPECT_EQ(d.file(name), "") << name;
+
+  // Standard error that takes nothing loses those lines, not the run.
+  Scratch full;
+  for (const std::string& name : input_names) full.input(name, "");
+  Launch how;
+  how.stderr_into = "/dev/full";
+  const Result lost = full.run(how);
+  EXPECT_EQ(lost.status, 0);
+  EXPECT_EQ(lost.out, "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nCreating VESA800.DRV from EGAHIRES.DRV:\r\n"
+                      "Creating VGASETUP.EXE from SETUP.EXE:\r\n");
 }
 
 TEST(ProgramTest, ExistingOutputsAreOverwrittenToTheInputsLength) {
@@ -312,7 +337,22 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"setup_output_is_a_directory", [](Scratch& d) { d.directory("vgasetup.exe"); },
               "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived},
         Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
-              "Cannot open vgahires.grb\r\n", after_all_jobs, with(derived, {"vgahires.grb"})}),
+              "Cannot open vgahires.grb\r\n", after_all_jobs, with(derived, {"vgahires.grb"})},
+        // An output's name holds at most 16 spellings that can be moved aside.
+        Fault{"copy_output_under_17_spellings",
+              [](Scratch& d) {
+                for (const std::string& name : spellings("vesa800.lgo", 17)) d.put(name, "an old " + name);
+              },
+              "Cannot open vesa800.lgo\r\n", after_all_jobs,
+              with(with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"}), spellings("vesa800.lgo", 17))},
+        // A copy cut short over an old one of another spelling: the new file
+        // goes under the spelling it was made as, and the old one comes back.
+        Fault{"companion_read_error_over_an_old_copy_spelt_otherwise",
+              [](Scratch& d) {
+                d.link("egahires.lgo", "/proc/self/mem");
+                d.put("VGAHIRES.LGO", "an old copy");
+              },
+              "Could not read egahires.lgo.\r\n", after_all_jobs, with(derived, {"vgahires.grb", "VGAHIRES.LGO"})}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Run, let a de-duplicator hard-link each copy to its source, run again:
