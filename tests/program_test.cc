@@ -345,6 +345,15 @@ INSTANTIATE_TEST_SUITE_P(
               },
               "Cannot open vesa800.lgo\r\n", after_all_jobs,
               with(with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"}), spellings("vesa800.lgo", 17))},
+        // The same where a look at a link to nothing came just before: the
+        // spellings past the most that can be moved still refuse the copy.
+        Fault{"copy_output_under_17_spellings_beside_a_link_to_nothing",
+              [](Scratch& d) {
+                d.link("EGAHIRES.EXE", "nowhere");
+                for (const std::string& name : spellings("vesa800.lgo", 17)) d.put(name, "an old " + name);
+              },
+              "Cannot open vesa800.lgo\r\n", after_all_jobs,
+              with(with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"}), spellings("vesa800.lgo", 17))},
         // A copy cut short over an old one of another spelling: the new file
         // goes under the spelling it was made as, and the old one comes back.
         Fault{"companion_read_error_over_an_old_copy_spelt_otherwise",

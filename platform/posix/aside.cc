@@ -53,9 +53,9 @@ void aside_name(char (&name)[16], unsigned number) {
 
 }  // namespace
 
-bool move_aside(const char* name) {
+Move move_aside(const char* name) {
   const size_t length = strlen(name);
-  if (moved_count == most_moved || length > NAME_MAX) return false;
+  if (moved_count == most_moved || length > NAME_MAX) return Move::failed;
   Moved& m = moved[moved_count];
   memcpy(m.from, name, length + 1);
   for (; next_aside < most_asides; ++next_aside) {
@@ -64,11 +64,12 @@ bool move_aside(const char* name) {
     if (rename_new(name, m.to) == 0) {
       ++next_aside;
       ++moved_count;
-      return true;
+      return Move::moved;
     }
-    if (errno != EEXIST) return false;
+    if (errno == ENOENT) return Move::gone;
+    if (errno != EEXIST) return Move::failed;
   }
-  return false;
+  return Move::failed;
 }
 
 bool anything_aside() { return moved_count != 0; }

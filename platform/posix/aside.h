@@ -10,8 +10,10 @@ namespace posix {
 // short, is never written over.
 constexpr unsigned most_asides = 100;
 
-// Moves the entry name aside; false, with nothing moved, when it cannot be.
-bool move_aside(const char* name);
+// Moves the entry name aside: moved, gone already (nothing stands under
+// it by now), or failed, with nothing moved.
+enum class Move { moved, gone, failed };
+Move move_aside(const char* name);
 
 // Whether anything is aside now.
 bool anything_aside();

@@ -116,7 +116,7 @@ bool may_go(posix::Entry& e, void*) {
 }
 
 // An entry that went since it was looked at needs no move.
-bool move(posix::Entry& e, void*) { return e.gone || posix::move_aside(e.name) || errno == ENOENT; }
+bool move(posix::Entry& e, void*) { return e.gone || posix::move_aside(e.name) != posix::Move::failed; }
 
 // Something that came under the name since the listing goes the same way.
 bool move_newcomer(const char* path) {
