@@ -65,6 +65,24 @@ function hiresgenHost() {
     return inputs;
   }
 
+  // A CRC-32 by the module's own, of bytes the caller gives a piece at a
+  // time: crc(c, bytes) continues c over bytes, each part of them put in
+  // the module's memory past its data.
+  function crcOf(module) {
+    const instance = new WebAssembly.Instance(module, { host: idle });
+    const at = (layListing(instance, []) + 7) & ~7;
+    const part = 1 << 20;
+    grow(instance.exports.memory, at + part);
+    return (crc, bytes) => {
+      for (let from = 0; from < bytes.length; from += part) {
+        const some = bytes.subarray(from, from + part);
+        new Uint8Array(instance.exports.memory.buffer).set(some, at);
+        crc = instance.exports.crc32(crc, at, some.length) >>> 0;
+      }
+      return crc;
+    };
+  }
+
   class Exit {
     constructor(status) { this.status = status; }
   }
@@ -73,13 +91,35 @@ function hiresgenHost() {
   // CRC-32; whether it was closed, whether every write was kept, and
   // whether an input's read failed while it was open, which leaves it
   // short of the input it copies.
+  // While every write so far was the bytes that an input's read gave at
+  // the same offset, found unchanged, the output is a copy: it keeps that
+  // input's file number and the views of the bytes the reads gave (copy),
+  // and no bytes of its own; its CRC-32 is worked out when it stops being
+  // one, once for each input and length.
   function newOutput(name) {
-    return { name, pieces: [], staged: 0, stage: null, size: 0, crc: 0, closed: false, ok: true, cut: false };
+    return { name, pieces: [], staged: 0, stage: null, size: 0, crc: 0, closed: false, ok: true, cut: false,
+             copy: { file: -1, views: [] } };
   }
 
+  // Adds a view to views, joined to the last where it goes on in the same buffer.
+  function addView(views, v) {
+    const end = views[views.length - 1];
+    if (end && end.buffer === v.buffer && end.byteOffset + end.length === v.byteOffset) {
+      views[views.length - 1] = new Uint8Array(v.buffer, end.byteOffset, end.length + v.length);
+    } else {
+      views.push(v);
+    }
+  }
+  const sameViews = (a, b) => a.length === b.length &&
+    a.every((v, i) => v.buffer === b[i].buffer && v.byteOffset === b[i].byteOffset && v.length === b[i].length);
+
   // Runs the module once over files, each {name, size, read(position,
-  // count)} whose read gives a Uint8Array of up to count bytes, shorter only
-  // at the end, and throws on a read error. Returns the exit status (null
+  // count), and optionally crc and packed} whose read gives a Uint8Array of
+  // up to count bytes, shorter only at the end, and throws on a read error;
+  // the bytes it gives are kept as they are, and never changed after. A
+  // file's crc and packed, where the caller gives them, are the CRC-32 and
+  // the packed pieces of all its size bytes as its reads give them, which
+  // a copy of all of it takes. Returns the exit status (null
   // if the module stopped without one, with the reason in crash), the
   // report as the program wrote it, a piece per write on its stream, and
   // the outputs in the order they were made. With options.pack, an
@@ -95,13 +135,43 @@ function hiresgenHost() {
     };
     const outputs = [];
     const report = [];
+    // The last read's bytes as it gave them, also kept past the listing
+    // (at shadow), where nothing of the run writes; and the CRC-32 of the
+    // last copy of each input, which a copy of the same views takes, so
+    // that two copies of one input work it out once.
+    let last = null;
+    let shadow = 0;
+    const shadowSize = 65536;
+    const crcs = new Map();
+    const copyCrc = (copy, size) => {
+      const f = files[copy.file];
+      if (f.crc !== undefined && size === f.size) return f.crc;
+      const known = crcs.get(copy.file);
+      if (known && sameViews(known.views, copy.views)) return known.crc;
+      let crc = 0;
+      for (const v of copy.views) {
+        for (let at = 0; at < v.length; at += shadowSize) {
+          const part = v.subarray(at, at + shadowSize);
+          memory().set(part, shadow);
+          crc = instance.exports.crc32(crc, shadow, part.length) >>> 0;
+        }
+      }
+      crcs.set(copy.file, { views: copy.views, crc });
+      return crc;
+    };
+    // The packed pieces of each input's copies, by file: two whole copies
+    // of one input share them.
+    const packedCopies = new Map();
     let instance;
     const memory = () => new Uint8Array(instance.exports.memory.buffer);
     const host = {
       read(file, position, at, count) {
         try {
           const got = files[file].read(position, count);
-          memory().set(got, at);
+          const m = memory();
+          m.set(got, at);
+          last = got.length <= shadowSize ? { file, position, bytes: got } : null;
+          if (last) m.set(got, shadow);
           return got.length;
         } catch (e) {
           for (const out of outputs) if (!out.closed) out.cut = true;
@@ -116,6 +186,20 @@ function hiresgenHost() {
       write(file, at, count) {
         const out = outputs[file - files.length];
         try {
+          const x = instance.exports;
+          if (out.copy && last && (out.copy.file < 0 || out.copy.file === last.file) && last.position === out.size &&
+              count <= last.bytes.length && x.same(at, shadow, count)) {
+            out.copy.file = last.file;
+            addView(out.copy.views, last.bytes.subarray(0, count));
+            out.size += count;
+            return 1;
+          }
+          // No longer a copy: the bytes so far are the input's views.
+          if (out.copy) {
+            if (out.size) out.crc = copyCrc(out.copy, out.size);
+            out.pieces = out.copy.views;
+            out.copy = null;
+          }
           const bytes = memory().subarray(at, at + count);
           if (pack) {
             if (out.staged + count > packAt) flush(out);
@@ -131,7 +215,7 @@ function hiresgenHost() {
           } else {
             out.pieces.push(bytes.slice());
           }
-          out.crc = instance.exports.crc32(out.crc, at, count) >>> 0;
+          out.crc = x.crc32(out.crc, at, count) >>> 0;
           out.size += count;
           return 1;
         } catch (e) {
@@ -151,7 +235,8 @@ function hiresgenHost() {
       exit(status) { throw new Exit(status); },
     };
     instance = new WebAssembly.Instance(module, { host });
-    layListing(instance, files.map((f) => f.name));
+    shadow = (layListing(instance, files.map((f) => f.name)) + 7) & ~7;
+    grow(instance.exports.memory, shadow + shadowSize);
     let status = null;
     let crash = null;
     try {
@@ -162,13 +247,28 @@ function hiresgenHost() {
       else crash = String(e && e.message ? e.message : e);
     }
     for (const out of outputs) {
-      if (pack) flush(out);
+      if (out.copy) {
+        if (out.size) out.crc = copyCrc(out.copy, out.size);
+        const shared = packedCopies.get(out.copy.file);
+        const f = files[out.copy.file];
+        if (pack && f && f.packed !== undefined && out.size === f.size) {
+          out.pieces = f.packed;
+        } else if (shared && sameViews(shared.views, out.copy.views)) {
+          out.pieces = shared.pieces;
+        } else {
+          out.pieces = pack ? pack(out.copy.views) : out.copy.views;
+          if (out.copy.file >= 0) packedCopies.set(out.copy.file, { views: out.copy.views, pieces: out.pieces });
+        }
+        out.copy = null;
+      } else if (pack) {
+        flush(out);
+      }
       out.stage = null;
       out.whole = out.closed && out.ok && !out.cut;
     }
     return { status, crash, report, outputs };
   }
 
-  return { run, lookup };
+  return { run, lookup, crcOf };
 }
 if (typeof module === 'object') module.exports = hiresgenHost;

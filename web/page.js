@@ -23,11 +23,33 @@
   // over: every engine lets a page read its picked files, not every one
   // lets a worker read them, and the page answers while a large companion
   // is copied. A small run, and any where no worker can be made, happens
-  // in the page, which saves the worker's round trip.
+  // in the page, which saves the worker's round trip. The page hands a
+  // large run's pieces over as it reads them: the worker works out each
+  // file's CRC-32 and makes its Blob a piece at a time while the page
+  // reads on, and a copy of all of a file takes both.
   function workerMain(hostFactory, moduleBase64) {
     const host = hostFactory();
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
-    self.onmessage = (event) => self.postMessage(runOver(host, module, event.data.files));
+    const crc = host.crcOf(module);
+    let held = new Map();
+    self.onmessage = (event) => {
+      const m = event.data;
+      if (m.piece) {
+        if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0, parts: [] });
+        const h = held.get(m.id);
+        h.pieces.push(m.piece);
+        h.crc = crc(h.crc, m.piece);
+        h.parts.push(new Blob([m.piece], { type: 'application/octet-stream' }));
+        return;
+      }
+      const files = m.files.map((f) => {
+        const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0, parts: [] };
+        if (h === null || f.pieces === null) return f;
+        return { name: f.name, pieces: h.pieces, crc: h.crc, blob: new Blob(h.parts, { type: 'application/octet-stream' }) };
+      });
+      held = new Map();
+      self.postMessage(runOver(host, module, files));
+    };
   }
 
   // Runs the module over the page's files, each {name, pieces} with pieces
@@ -37,6 +59,9 @@
     // one piece is a view of it, one across two is joined.
     const pageFile = (f) => ({
       name: f.name,
+      size: f.pieces ? f.pieces.reduce((n, p) => n + p.length, 0) : 0,
+      crc: f.crc,
+      packed: f.blob ? [f.blob] : undefined,
       read(position, count) {
         if (f.pieces === null) throw new Error('not read');
         const size = f.pieces.length ? f.pieces[0].length : 0;
@@ -51,7 +76,11 @@
         return joined;
       },
     });
-    const result = host.run(module, files.map(pageFile), { pack: (pieces) => [new Blob(pieces, { type: 'application/octet-stream' })] });
+    // Each piece folded into the Blob before it: WebKit makes one Blob of
+    // many large pieces far more slowly than a Blob of a Blob and a piece.
+    const fold = (pieces) => pieces.reduce((b, p) => new Blob([b, p], { type: 'application/octet-stream' }),
+                                           new Blob([], { type: 'application/octet-stream' }));
+    const result = host.run(module, files.map(pageFile), { pack: (pieces) => [fold(pieces)] });
     const outputs = result.outputs.map((o) => ({ name: o.name, blob: o.pieces[0] || new Blob([], { type: 'application/octet-stream' }),
                                                  size: o.size, crc: o.crc, whole: o.whole }));
     return { status: result.status, crash: result.crash, report: result.report, outputs };
@@ -174,8 +203,12 @@
 
   // Reads the files the run will open, each once, in pieces, showing the
   // share of their bytes read so far: each file's pieces, or null where
-  // the browser would not give them (the reason kept in unread).
-  async function readInputs(files) {
+  // the browser would not give them (the reason kept in unread). With
+  // send, each piece goes to it as it comes, and a file read whole is
+  // given by its number there (id) in place of its pieces. Two pieces of
+  // a file are asked for at once: Chromium reads two at a time twice as
+  // fast as one.
+  async function readInputs(files, send) {
     const wanted = [...new Set(looked.filter((g) => g.file).map((g) => g.file))];
     const total = wanted.reduce((n, f) => n + f.size, 0);
     const progress = $('progress');
@@ -191,12 +224,18 @@
     progress.hidden = !large;
     if (large) show();
     const got = new Map();
+    const ids = new Map(wanted.map((f, i) => [f, i]));
     await Promise.all(wanted.map(async (f) => {
       try {
         const pieces = [];
+        const read = (at) => (f.size <= piece ? f : f.slice(at, at + piece)).arrayBuffer();
+        let next = read(0);
         for (let at = 0; at < f.size; at += piece) {
-          pieces.push(new Uint8Array(await (f.size <= piece ? f : f.slice(at, at + piece)).arrayBuffer()));
-          done += pieces[pieces.length - 1].length;
+          const bytes = new Uint8Array(await next);
+          if (at + piece < f.size) next = read(at + piece);
+          done += bytes.length;
+          if (send) send(ids.get(f), bytes);
+          else pieces.push(bytes);
           if (f.size > piece) show();
         }
         got.set(f, pieces);
@@ -206,7 +245,7 @@
       }
     }));
     if (large) show();
-    return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null })) };
+    return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null, id: send ? ids.get(f) : undefined })) };
   }
 
   async function convert() {
@@ -223,9 +262,12 @@
     for (const item of $('found').children) delete item.dataset.failed;
     startedAt = performance.now();
     unread = [];
-    const { total, files } = await readInputs([...selection.values()]);
+    const wanted = new Set(looked.filter((g) => g.file).map((g) => g.file));
+    const large = worker && [...wanted].reduce((n, f) => n + f.size, 0) >= piece;
+    const send = large ? (id, bytes) => worker.postMessage({ id, piece: bytes }, [bytes.buffer]) : null;
+    const { total, files } = await readInputs([...selection.values()], send);
     if (total >= piece) setStatus('running', 'Making the files\u2026');
-    if (worker && total >= piece) worker.postMessage({ files }, files.flatMap((f) => f.pieces || []).map((p) => p.buffer));
+    if (large) worker.postMessage({ files });
     else finished(runOver(host, module, files));
   }
 

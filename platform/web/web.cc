@@ -195,3 +195,20 @@ extern "C" __attribute__((export_name("crc32"))) u32 hiresgen_crc32(u32 crc, con
   for (; count != 0; --count, ++at) c = t[0][(c ^ *at) & 0xff] ^ (c >> 8);
   return ~c;
 }
+
+// 1 if count bytes from a are the bytes from b: the page finds that a write
+// is the bytes of the read before it, unchanged, and keeps that input's
+// bytes for the output in place of another copy. Eight bytes a step.
+extern "C" __attribute__((export_name("same"))) int hiresgen_same(const u8* a, const u8* b, unsigned count) {
+  using u64 = unsigned long long;
+  for (; count >= 8; count -= 8, a += 8, b += 8) {
+    u64 x;
+    u64 y;
+    __builtin_memcpy(&x, a, 8);
+    __builtin_memcpy(&y, b, 8);
+    if (x != y) return 0;
+  }
+  for (; count != 0; --count, ++a, ++b)
+    if (*a != *b) return 0;
+  return 1;
+}

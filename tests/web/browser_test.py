@@ -41,6 +41,7 @@ import tempfile
 import time
 import unittest
 import zipfile
+import zlib
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent))
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -628,7 +629,8 @@ class Large(PageCase, unittest.TestCase):
         """A companion of 200 MB is read by the page in pieces, which the
         test hands over one at a time: between them the page answers, shows
         the share read, and will not change the selection; the two copies
-        are the companion's bytes."""
+        are the companion's bytes, and the zip's directory gives each entry
+        its own size and CRC-32."""
         block = os.urandom(1 << 20)
         files = sample_files()
         posix, picked = self.layout("large", {n: d for n, d in files.items() if n != "egahires.grb"})
@@ -672,6 +674,26 @@ class Large(PageCase, unittest.TestCase):
                 self.assertEqual(self.blob(o["href"], digest=True), digest, name)
             else:
                 self.assertEqual(self.blob(o["href"]), expected["made"][name], name)
+        # The zip of 400 MB is too large to hand over: its central directory,
+        # at its end, is read in the page.
+        grb_crc = 0
+        for _ in range(200):
+            grb_crc = zlib.crc32(block, grb_crc)
+        want = {n: (zlib.crc32(d), len(d)) for n, d in expected["made"].items()}
+        want.update({n: (grb_crc, 200 << 20) for n in ("vgahires.grb", "vesa800.grb")})
+        tail = bytes(self.browser.async_script("""
+            const done = arguments[arguments.length - 1];
+            const zip = window.hiresgenTest.made.get(arguments[0]);
+            zip.slice(zip.size - 4096).arrayBuffer().then((b) => done([...new Uint8Array(b)]), (e) => done([]));""",
+                                               state["zip"]["href"]))
+        count, size = struct.unpack("<HI", tail[-22 + 10:-22 + 16])
+        at, entries = len(tail) - 22 - size, {}
+        for _ in range(count):
+            self.assertEqual(tail[at:at + 4], b"PK\x01\x02", "a central directory entry")
+            crc, _, usize, length = struct.unpack("<IIIH", tail[at + 16:at + 30])
+            entries[tail[at + 46:at + 46 + length].decode()] = (crc, usize)
+            at += 46 + length
+        self.assertEqual(entries, want, "the zip's sizes and CRC-32s")
         self.assertNoRequest()
 
 

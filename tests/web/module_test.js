@@ -190,6 +190,34 @@ for (const [name, files] of Object.entries(cases)) {
   }
 }
 
+// Files held in memory, as the page holds the pieces it read: each
+// companion's two copies are found to be its bytes, and share one packed
+// set of pieces and the companion's CRC-32.
+{
+  const files = Object.entries(cases['a companion of 3 MB']).sort(([a], [b]) => (a < b ? -1 : 1)).map(([name, bytes]) => ({
+    name, size: bytes.length,
+    read: (position, count) => new Uint8Array(bytes.buffer, bytes.byteOffset + Math.min(position, bytes.length),
+                                              Math.max(0, Math.min(count, bytes.length - position))),
+  }));
+  const packed = [];
+  const result = host.run(wasm, files, { pack: (pieces) => { packed.push(pieces.length); return [Buffer.concat(pieces)]; } });
+  try {
+    assert.strictEqual(result.status, 0);
+    const out = Object.fromEntries(result.outputs.map((o) => [o.name, o]));
+    for (const [source, copies] of [[big, ['vgahires.grb', 'vesa800.grb']], [sampleFile('egahires.lgo'), ['vgahires.lgo', 'vesa800.lgo']]]) {
+      const [a, b] = copies.map((c) => out[c]);
+      assert.ok(Buffer.concat(a.pieces).equals(source), `${copies[0]} is its companion`);
+      assert.strictEqual(a.pieces, b.pieces, `${copies.join(' and ')} share their pieces`);
+      assert.deepStrictEqual([a.crc, b.crc, a.size, b.size, a.whole, b.whole], [crc32(source), crc32(source), source.length, source.length, true, true]);
+    }
+    assert.strictEqual(packed.length, result.outputs.length - 2, 'each companion packed once for its two copies');
+    console.log('ok: the copies of a companion held in memory');
+  } catch (e) {
+    failures++;
+    console.log(`FAILED: the copies of a companion held in memory: ${e.message}`);
+  }
+}
+
 // What the page shows of a selection is the run's own: the names it
 // reads, the spelling it opens among several (the exact name, else the
 // first in byte order), the others that spell it, and the limits.
