@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,16 @@ namespace {
 
 using namespace fixtures;
 
+// The parts one after another, built with append, which g++ 12's -Wrestrict
+// does not mistake for an overlap as it does a literal + a string at -O3.
+std::string joined(std::initializer_list<std::string> parts) {
+  std::string all;
+  for (const std::string& part : parts) all.append(part);
+  return all;
+}
+
 bool have(const char* program) {
-  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+  return std::system(joined({"command -v ", program, " >/dev/null 2>&1"}).c_str()) == 0;
 }
 
 int sh(const std::string& command) { return std::system(command.c_str()); }
@@ -57,17 +66,17 @@ class Mount {
  public:
   Mount(Kind kind, const fs::path& dir) {
     if (kind == Kind::sshfs) start_sshd();
-    const std::string at = "'" + at_.path().string() + "'", of = "'" + dir.string() + "'";
+    const std::string at = joined({"'", at_.path().string(), "'"}), of = joined({"'", dir.string(), "'"});
     const std::string command =
         kind == Kind::bindfs
-            ? "bindfs " + of + " " + at
-            : "sshfs -p " + std::to_string(port_) + " -o IdentityFile='" + (state_.path() / "user").string() +
-                  "',StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,LogLevel=ERROR,BatchMode=yes root@127.0.0.1:" +
-                  of + " " + at;
+            ? joined({"bindfs ", of, " ", at})
+            : joined({"sshfs -p ", std::to_string(port_), " -o IdentityFile='", (state_.path() / "user").string(),
+                      "',StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,LogLevel=ERROR,BatchMode=yes root@127.0.0.1:",
+                      of, " ", at});
     mounted_ = sh(command) == 0;
   }
   ~Mount() {
-    if (mounted_) sh("fusermount -u '" + at_.path().string() + "' || umount -l '" + at_.path().string() + "'");
+    if (mounted_) sh(joined({"fusermount -u '", at_.path().string(), "' || umount -l '", at_.path().string(), "'"}));
     if (sshd_ > 0) {
       kill(sshd_, SIGTERM);
       waitpid(sshd_, nullptr, 0);
@@ -83,15 +92,16 @@ class Mount {
     const fs::path s = state_.path();
     port_ = free_port();
     fs::create_directories("/run/sshd");
-    if (sh("ssh-keygen -q -t ed25519 -N '' -f '" + (s / "host").string() + "' && ssh-keygen -q -t ed25519 -N '' -f '" +
-           (s / "user").string() + "'") != 0)
+    if (sh(joined({"ssh-keygen -q -t ed25519 -N '' -f '", (s / "host").string(),
+                   "' && ssh-keygen -q -t ed25519 -N '' -f '", (s / "user").string(), "'"})) != 0)
       return;
     fs::copy_file(s / "user.pub", s / "authorized_keys");
-    state_.put("sshd_config", "ListenAddress 127.0.0.1\nPort " + std::to_string(port_) + "\nHostKey " +
-                                  (s / "host").string() + "\nAuthorizedKeysFile " + (s / "authorized_keys").string() +
-                                  "\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
-                                  "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\nPidFile none\n"
-                                  "Subsystem sftp internal-sftp\n");
+    state_.put("sshd_config",
+               joined({"ListenAddress 127.0.0.1\nPort ", std::to_string(port_), "\nHostKey ", (s / "host").string(),
+                       "\nAuthorizedKeysFile ", (s / "authorized_keys").string(),
+                       "\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
+                       "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\nPidFile none\n"
+                       "Subsystem sftp internal-sftp\n"}));
     sshd_ = fork();
     if (sshd_ == 0) {
       const std::string config = (s / "sshd_config").string();
@@ -148,7 +158,7 @@ TEST(MountsTest, ALinkThroughAnotherMountOfThisDirectoryRefusesTheOutput) {
   for (const Kind kind : {Kind::bindfs, Kind::sshfs})
     for (const Row& row : rows) {
       if (kind == Kind::sshfs && !row.over_sshfs) continue;
-      const std::string what = std::string(name_of(kind)) + ": " + row.what;
+      const std::string what = joined({name_of(kind), ": ", row.what});
       Scratch d;
       d.all_inputs();
       Mount mount(kind, d.path());
