@@ -82,12 +82,9 @@ void put_back() {
   }
 }
 
-bool drop_aside() {
-  bool dropped = true;
-  for (unsigned k = 0; k < moved_count; ++k)
-    if (unlink(moved[k].to) != 0 && errno != ENOENT) dropped = false;
+void drop_aside() {
+  for (unsigned k = 0; k < moved_count; ++k) unlink(moved[k].to);
   moved_count = 0;
-  return dropped;
 }
 
 }  // namespace posix

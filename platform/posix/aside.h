@@ -22,7 +22,7 @@ bool anything_aside();
 void put_back();
 
 // Removes what was moved aside, once the output that took its place is
-// whole. False if a removal failed, when the old file stays aside.
-bool drop_aside();
+// whole; a file that cannot be removed stays aside, whole.
+void drop_aside();
 
 }  // namespace posix

@@ -115,11 +115,6 @@ bool look(Entry& e) {
   return true;
 }
 
-bool listed(const char* name) {
-  const Entry* e = find_exact(name);
-  return e != nullptr && !e->removed;
-}
-
 void add_entry(const char* name) {
   Entry* e = find_exact(name);
   if (e == nullptr) {

@@ -36,9 +36,6 @@ bool each_spelling(const char* name, bool (*visit)(Entry& e, void* context), voi
 // The entry's own lstat, asked once; false when it cannot be told.
 bool look(Entry& e);
 
-// Whether a name is listed, in exactly that spelling.
-bool listed(const char* name);
-
 // Adds a file the run created to the listing, or takes one away.
 void add_entry(const char* name);
 void remove_entry(const char* name);
