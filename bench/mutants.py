@@ -1,24 +1,71 @@
 #!/usr/bin/env python3
-# Small changes (mutants) to the POSIX platform and the core, each built and
-# run against the tests in a scratch copy of the tree, to find what the
+# Small changes (mutants) to every folder of the tree but tests/, each built
+# and run in a scratch copy against the tests of its folder, to find what the
 # tests do not notice. The tree itself is never changed.
 #
-#   bench/mutants.py [--scratch DIR] [--only ID,ID...] [--file PART] [--jobs N]
+#   bench/mutants.py [--scratch DIR] [--only ID,ID...] [--file PART]
+#                    [--workers N] [--jobs N] [--check]
 #
-# The scratch copy (default /tmp/hiresgen-mutants) is synced from this tree
-# on every start and keeps its build, so a second run rebuilds little. Each
-# mutant is noticed (a test fails), survived (all pass) or did not build;
-# the table goes to DIR/results.tsv and a count by file to standard output.
+# Each of N workers (default 5) has its own copy of the tree and its own
+# build, DIR/wK/src and DIR/wK/build, synced from this tree on every start
+# and kept between runs, so a second run rebuilds little; each builds and
+# tests with --jobs cores (default 3), about 15 in all. A mutant is noticed
+# when a test of its folder's set fails, survived when all pass, or did not
+# build. A test that runs out of time counts as noticed only once the same
+# test passes on the unchanged copy. A row may carry a fifth field, the
+# reason it is equivalent (no behaviour can change): it is run all the same,
+# but left out of the score. --check only proves every row's text occurs
+# once. The table goes to DIR/results.tsv, the counts by folder to standard
+# output.
 import argparse
 import os
+import queue
+import signal
+import re
 import shutil
 import subprocess
 import sys
+import threading
+import time
 from collections import Counter, defaultdict
 
-TESTS = "LinksTest|MountsTest|ProgramTest|FaultTest|Cases|RunTest|ConvertTest|Names|Messages|PatchSetTest"
+# The tests of each set, as ctest -R patterns.
+POSIX_TESTS = "LinksTest|MountsTest|ProgramTest|FaultTest|Cases|RunTest|ConvertTest|Names|Messages|PatchSetTest"
+SETS = {
+    # The POSIX platform: the program's and the links' tests, and every case table.
+    "posix": POSIX_TESTS,
+    # The core, built into all three programs: the POSIX set, the unit tests,
+    # and the DOS and web programs' quickest tests.
+    "core": POSIX_TESTS + "|DriverSetsTest|SetupSetTest|PoolTest|BuildTest|DosTest|emulated_dos|web_module",
+    # The DOS program: DOSBox, DOSBox-X, the emulated DOS, its memory primitives, its kit.
+    "dos": "^(DosTest|Cases/Dos|Names/Dos|Cases/Emulator|emulated_dos|dos_memory|dos_kit|freedos_package|emulator_runner)",
+    # The web module and page: node, and the page in Chromium.
+    "web": "^(web_module|web_page_chromium)",
+    # Names, which the POSIX and web platforms both match by.
+    "names": POSIX_TESTS + "|NamesTest|^web_module|^web_page_chromium",
+    # The build scripts: every test but the two slower browsers.
+    "all": ".",
+}
+EXCLUDE = "web_page_firefox|web_page_webkit"
+# The most seconds a set's whole run may take, several times what the
+# unchanged tree takes; a run past it is ended, and counts as a timeout.
+WALL = {"posix": 300, "core": 300, "dos": 300, "web": 150, "names": 300, "all": 600}
 
-# (id, file, text as it stands, text it becomes). The text must occur once.
+
+def test_set(path):
+    """The set of tests that a change to path must be noticed by."""
+    if path == "common/names.h":
+        return "names"
+    for prefix, name in (("platform/posix/", "posix"), ("platform/dos/", "dos"), ("platform/web/", "web"),
+                         ("web/", "web"), ("common/", "core"), ("console/", "core"), ("patch/", "core"),
+                         ("patchsets/", "core"), ("run/", "core"), ("harness/", "core")):
+        if path.startswith(prefix) and not path.endswith(".cmake"):
+            return name
+    return "all"
+
+
+# (id, file, text as it stands, text it becomes[, why it is equivalent]).
+# The text must occur once.
 MUTANTS = [
     # platform/posix/posix.cc
     ("p01", "platform/posix/posix.cc", "if (put < 0 && errno == EINTR) continue;", ""),
@@ -46,8 +93,8 @@ MUTANTS = [
     ("p23", "platform/posix/posix.cc", "return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;", "return errno == ELOOP || errno == ENOTDIR;"),
     ("p24", "platform/posix/posix.cc", "return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;", "return errno == ENOENT || errno == ENOTDIR;"),
     ("p25", "platform/posix/posix.cc", "return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;", "return errno == ENOENT || errno == ELOOP;"),
-    ("p26", "platform/posix/posix.cc", "return e.gone || posix::move_aside(e.name) || errno == ENOENT;", "return posix::move_aside(e.name) || errno == ENOENT;"),
-    ("p27", "platform/posix/posix.cc", "return e.gone || posix::move_aside(e.name) || errno == ENOENT;", "return e.gone || posix::move_aside(e.name);"),
+    ("p26", "platform/posix/posix.cc", "return e.gone || posix::move_aside(e.name) != posix::Move::failed;", "return posix::move_aside(e.name) != posix::Move::failed;"),
+    ("p27", "platform/posix/posix.cc", "return e.gone || posix::move_aside(e.name) != posix::Move::failed;", "return e.gone || posix::move_aside(e.name) == posix::Move::moved;"),
     ("p28", "platform/posix/posix.cc", "return may_go(fresh, nullptr) && move(fresh, nullptr);", "return move(fresh, nullptr);"),
     ("p29", "platform/posix/posix.cc", "fresh.type = DT_UNKNOWN;", "fresh.type = DT_DIR;"),
     ("p30", "platform/posix/posix.cc", "  posix::put_back();\n  refusal.same_as", "  refusal.same_as"),
@@ -98,13 +145,13 @@ MUTANTS = [
     ("a11", "platform/posix/aside.cc", "    if (find(m.to) != nullptr) continue;\n", ""),
     ("a12", "platform/posix/aside.cc", "      ++next_aside;\n      ++moved_count;", "      ++moved_count;"),
     ("a13", "platform/posix/aside.cc", "      ++next_aside;\n      ++moved_count;", "      ++next_aside;"),
-    ("a14", "platform/posix/aside.cc", "if (errno != EEXIST) return false;", "if (errno == EEXIST) return false;"),
+    ("a14", "platform/posix/aside.cc", "if (errno != EEXIST) return Move::failed;", "if (errno == EEXIST) return Move::failed;"),
     ("a15", "platform/posix/aside.cc", "bool anything_aside() { return moved_count != 0; }", "bool anything_aside() { return moved_count == 0; }"),
     ("a16", "platform/posix/aside.cc", "const Moved& m = moved[--moved_count];", "const Moved& m = moved[moved_count - 1]; moved_count = 0;"),
     ("a17", "platform/posix/aside.cc", "    rename_new(m.to, m.from);\n", "    rename(m.to, m.from);\n"),
-    ("a18", "platform/posix/aside.cc", "  moved_count = 0;\n  return dropped;", "  return dropped;"),
+    ("a18", "platform/posix/aside.cc", "  moved_count = 0;\n}\n\n}  // namespace posix", "}\n\n}  // namespace posix"),
     ("a19", "platform/posix/aside.cc", "for (unsigned k = 0; k < moved_count; ++k)", "for (unsigned k = 0; k + 1 < moved_count; ++k)"),
-    ("a20", "platform/posix/aside.cc", "if (moved_count == most_moved || length > NAME_MAX) return false;", "if (length > NAME_MAX) return false;"),
+    ("a20", "platform/posix/aside.cc", "if (moved_count == most_moved || length > NAME_MAX) return Move::failed;", "if (length > NAME_MAX) return Move::failed;"),
     ("a21", "platform/posix/aside.cc", "memcpy(name, \"HIRESGEN.~00\", 13);", "memcpy(name, \"HIRESGEN.~00\", 12);"),
     ("a22", "platform/posix/aside.cc", "    if (rename_new(name, m.to) == 0) {", "    if (rename(name, m.to) == 0) {"),
     # platform/posix/directory.cc
@@ -204,30 +251,327 @@ MUTANTS = [
     ("k03", "console/console.cc", "p[1] == 's' && strings_used < 2", "p[1] == 's' && strings_used < 1"),
     ("k04", "console/console.cc", "digit < 10 ? '0' + digit", "digit <= 10 ? '0' + digit"),
     ("k05", "console/console.cc", "void reset() { lost = false; }", "void reset() {}"),
+    # --- The campaign's rows: every folder but tests/, the newest code most.
+    # platform/posix/aside.cc
+    ("as01", "platform/posix/aside.cc", "AT_FDCWD, to, no_replace) == 0) return 0;", "AT_FDCWD, to, no_replace) == 0) return -1;"),
+    ("as02", "platform/posix/aside.cc", "  if (lstat(to, &st) == 0) {", "  if (lstat(to, &st) != 0) {"),
+    ("as03", "platform/posix/aside.cc", "name[10] = static_cast<char>('0' + number / 10);", "name[10] = '0';"),
+    ("as04", "platform/posix/aside.cc", "name[11] = static_cast<char>('0' + number % 10);", "name[11] = static_cast<char>('1' + number % 10);"),
+    ("as05", "platform/posix/aside.cc", "memcpy(name, \"HIRESGEN.~00\", 13);", "memcpy(name, \"HIRESGEN.$00\", 13);"),
+    ("as06", "platform/posix/aside.cc", "for (; next_aside < most_asides; ++next_aside) {", "for (; next_aside <= most_asides; ++next_aside) {"),
+    ("as07", "platform/posix/aside.cc", "if (errno == ENOENT) return Move::gone;", "if (errno == ENOENT) return Move::failed;"),
+    ("as08", "platform/posix/aside.cc", "  while (moved_count != 0) {", "  if (moved_count != 0) {"),
+    ("as09", "platform/posix/aside.cc", "unlink(moved[k].to);", "unlink(moved[k].from);"),
+    ("as10", "platform/posix/aside.cc", "  Moved& m = moved[moved_count];", "  Moved& m = moved[0];"),
+    ("as11", "platform/posix/aside.cc", "    rename_new(m.to, m.from);\n", "    rename_new(m.from, m.to);\n"),
+    ("as12", "platform/posix/aside.cc", "    errno = EEXIST;\n", "    errno = EACCES;\n"),
+    ("as13", "platform/posix/aside.cc", "constexpr unsigned most_moved = 16;", "constexpr unsigned most_moved = 5;"),
+    ("as14", "platform/posix/aside.h", "enum class Move { moved, gone, failed };", "enum class Move { moved, failed, gone };",
+     "equivalent: the enumerators are only ever compared by name, never by value"),
+    ("as15", "platform/posix/aside.cc", "if (errno == ENOENT) return Move::gone;", "if (errno == ENOENT) return Move::moved;",
+     "equivalent: the one caller asks only whether the move failed, and gone and moved both say it did not"),
+    # platform/posix/directory.cc
+    ("di01", "platform/posix/directory.cc", "  e->next = entries;\n  entries = e;\n", "  e->next = entries;\n"),
+    ("di02", "platform/posix/directory.cc", "      complete = false;\n      break;", "      break;"),
+    ("di03", "platform/posix/directory.cc", "for (unsigned i = 0; i < count; ++i) look_up(names[i]);", "for (unsigned i = 0; i + 1 < count; ++i) look_up(names[i]);"),
+    ("di04", "platform/posix/directory.cc", "  if (lstat(name, &st) != 0) {", "  if (stat(name, &st) != 0) {"),
+    ("di05", "platform/posix/directory.cc", "  if (S_ISLNK(mode)) return DT_LNK;\n  return DT_UNKNOWN;", "  if (S_ISLNK(mode)) return DT_LNK;\n  return DT_REG;"),
+    ("di06", "platform/posix/directory.cc", "    if (!e->removed && names::same_ignoring_case(e->name, name) && !visit(*e, context)) return false;\n  return true;",
+     "    if (!e->removed && names::same_ignoring_case(e->name, name) && !visit(*e, context)) return false;\n  return false;"),
+    ("di07", "platform/posix/directory.cc", "  if (lstat(e.name, &e.st) != 0) {", "  if (stat(e.name, &e.st) != 0) {"),
+    ("di08", "platform/posix/directory.cc", "    add(name, DT_REG);\n    return;", "    return;"),
+    ("di09", "platform/posix/directory.cc", "  e->looked = false;\n  e->gone = false;\n}", "  e->looked = false;\n}"),
+    ("di10", "platform/posix/directory.cc", "  e->type = DT_REG;\n  e->looked = false;", "  e->looked = false;"),
+    ("di11", "platform/posix/directory.cc", "    if (errno != ENOENT) add(name, DT_UNKNOWN);", "    if (errno != ENOENT) add(name, DT_REG);"),
+    ("di12", "platform/posix/directory.cc", "  e->st = st;\n  e->looked = true;\n", "  e->looked = true;\n"),
+    # platform/posix/input_files.cc
+    ("in01", "platform/posix/input_files.cc", "for (unsigned k = 0; k < count && k < most_inputs; ++k) {", "for (unsigned k = 0; k + 1 < count && k < most_inputs; ++k) {"),
+    ("in02", "platform/posix/input_files.cc", "    i.asked = false;\n", "    i.asked = true;\n"),
+    ("in03", "platform/posix/input_files.cc", "if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;", "if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return false;"),
+    ("in04", "platform/posix/input_files.cc", "return a.st_dev == b.st_dev && a.st_ino == b.st_ino;\n", "return a.st_ino == b.st_ino;\n"),
+    ("in05", "platform/posix/input_files.cc", "return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&\n         (coarse", "return a.st_size == b.st_size &&\n         (coarse"),
+    ("in06", "platform/posix/input_files.cc", "(coarse || a.st_mtim.tv_nsec == b.st_mtim.tv_nsec)", "(a.st_mtim.tv_nsec == b.st_mtim.tv_nsec)"),
+    ("in07", "platform/posix/input_files.cc", "  if (fd < 0) return false;\n  const bool file", "  if (fd < 0) return true;\n  const bool file"),
+    ("in08", "platform/posix/input_files.cc", "if (!i.may_be_link) return stat(i.entry, &now) == 0 && S_ISREG(now.st_mode);", "if (!i.may_be_link) return stat(i.entry, &now) == 0;"),
+    ("in09", "platform/posix/input_files.cc", "(opens && !same_file(now, i.file))) keep_first(first, i.entry);", "(opens && !same_file(now, i.file))) first = i.entry;"),
+    ("in10", "platform/posix/input_files.cc", "same_file_elsewhere(st, inputs[k].file)) keep_first(first, inputs[k].entry);", "same_file_elsewhere(st, inputs[k].file)) first = inputs[k].entry;"),
+    ("in11", "platform/posix/input_files.cc", "if (!look(e) || e.gone || !S_ISREG", "if (e.gone || !S_ISREG"),
+    ("in12", "platform/posix/input_files.cc", "  return w.found;", "  return nullptr;"),
+    ("in13", "platform/posix/input_files.cc", "open(i.entry, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);", "open(i.entry, O_RDONLY | O_CLOEXEC | O_NOCTTY);"),
+    ("in14", "platform/posix/input_files.cc", "i.entry != nullptr && stat(i.entry, &i.file) == 0", "i.entry != nullptr && lstat(i.entry, &i.file) == 0"),
+    ("in15", "platform/posix/input_files.cc", "if (a.st_dev == b.st_dev || a.st_size == 0)", "if (a.st_dev == b.st_dev || a.st_size == 1)"),
+    ("in16", "platform/posix/input_files.cc", "  keep_first(w.found, e.name);\n  return true;", "  w.found = e.name;\n  return true;"),
+    ("in17", "platform/posix/input_files.cc", "const bool coarse = a.st_mtim.tv_nsec == 0 || b.st_mtim.tv_nsec == 0;", "const bool coarse = false;"),
+    # platform/posix/posix.cc
+    ("ps01", "platform/posix/posix.cc", "    count = static_cast<u16>(count - put);\n", "    count = 0;\n"),
+    ("ps02", "platform/posix/posix.cc", "  if (err_regular) seen.err_into_input = posix::input_whose_file_is(err);\n", ""),
+    ("ps03", "platform/posix/posix.cc", "posix::output_whose_file_is(out, outputs, output_count);", "posix::output_whose_file_is(out, outputs, output_count - 1);"),
+    ("ps04", "platform/posix/posix.cc", "  const char* path = posix::resolve_name(name);", "  const char* path = name;"),
+    ("ps05", "platform/posix/posix.cc", "  if (fd < 0) return refuse(refusal, nullptr);", "  if (fd < 0) return no_file;"),
+    ("ps06", "platform/posix/posix.cc", "    if (errno != EINTR) return -1;", "    return -1;"),
+    ("ps07", "platform/posix/posix.cc", "const bool closed = ::close(file) == 0;", "const bool closed = (::close(file), true);"),
+    ("ps08", "platform/posix/posix.cc", "if (stream == Stream::out) return", "if (stream == Stream::err) return"),
+    ("ps09", "platform/posix/posix.cc", "constexpr unsigned most_names = 16;", "constexpr unsigned most_names = 4;"),
+    ("ps10", "platform/posix/posix.cc", "  if (write_all(file, bytes, count)) return true;", "  if (write_all(file, bytes, count) || count != 0) return true;"),
+    ("ps11", "platform/posix/posix.cc", "for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)", "for (int fd = STDOUT_FILENO; fd <= STDERR_FILENO; ++fd)"),
+    ("ps12", "platform/posix/posix.cc", "if (changed != nullptr) return refuse(refusal, changed);\n  }\n  constexpr", "if (changed != nullptr) return refuse(refusal, nullptr);\n  }\n  constexpr"),
+    ("ps13", "platform/posix/posix.cc", "      unlink(path);\n      return refuse(refusal, changed);", "      unlink(path);\n      return refuse(refusal, nullptr);"),
+    ("ps14", "platform/posix/posix.cc", "  if (faccessat(AT_FDCWD, e.name, W_OK, 0) == 0) return true;\n", ""),
+    ("ps15", "platform/posix/posix.cc", "  if (e.type == DT_DIR) return false;\n  if (!posix::look(e)) return false;", "  if (e.type == DT_DIR) return false;\n  if (!posix::look(e)) return true;"),
+    ("ps16", "platform/posix/posix.cc", "    if (put <= 0) return false;", "    if (put == 0) return false;"),
+    ("ps17", "platform/posix/posix.cc", "    if (put < 0 && errno == EINTR) continue;", "    if (put < 0) continue;"),
+    ("ps18", "platform/posix/posix.cc", "  posix::note_inputs(inputs, input_count);", "  posix::note_inputs(inputs, input_count > 2 ? 2 : input_count);"),
+    ("ps19", "platform/posix/posix.cc", "  output_path = path;\n  output_failed = false;", "  output_failed = false;"),
+    ("ps20", "platform/posix/posix.cc", "    if (move_newcomer(path)) fd = ::open(path, new_file, 0666);", "    if (!move_newcomer(path)) fd = ::open(path, new_file, 0666);"),
+    # platform/dos/dos.cc: the file protocol in 16-bit code
+    ("do01", "platform/dos/dos.cc", "        testb   $1, %cl\n        jnz     .Lrefused", "        testb   $2, %cl\n        jnz     .Lrefused"),
+    ("do02", "platform/dos/dos.cc", "        cmpw    $2, %ax\n        jne     .Lrefused", "        cmpw    $3, %ax\n        jne     .Lrefused"),
+    ("do03", "platform/dos/dos.cc", "        cmpb    $0, .Lmoved_count\n        jne     .Lprove", "        cmpb    $0, .Lmoved_count\n        je      .Lprove"),
+    ("do04", "platform/dos/dos.cc", "        movb    $0x41, %ah\n        int     $0x21\n        jmp     .Lroom", "        jmp     .Lroom"),
+    ("do05", "platform/dos/dos.cc", ".Lrefused:\n        movw    $0xffff, %bx", ".Lrefused:\n        movw    $0xfffe, %bx"),
+    ("do06", "platform/dos/dos.cc", "        cmpb    $4, .Lmoved_count", "        cmpb    $1, .Lmoved_count"),
+    ("do07", "platform/dos/dos.cc", "        cmpb    $100, %al\n        jae     .Lrefused", "        cmpb    $1, %al\n        jae     .Lrefused"),
+    ("do08", "platform/dos/dos.cc", "        cmpw    $5, %ax\n        jne     .Lrefused", "        cmpw    $2, %ax\n        jne     .Lrefused"),
+    ("do09", "platform/dos/dos.cc", "        incb    .Lnumber\n        jmp     .Lnext_aside", "        jmp     .Lnext_aside"),
+    ("do10", "platform/dos/dos.cc", "        incb    .Lnumber\n        jmp     .Lprobe", "        jmp     .Lprobe"),
+    ("do11", "platform/dos/dos.cc", "2:      addw    $8, %si\n        jmp     1b", "2:      addw    $6, %si\n        jmp     1b"),
+    ("do12", "platform/dos/dos.cc", "        testb   %al, %al\n        jz      2f\n        pushw   %dx", "        testb   %al, %al\n        jnz     2f\n        pushw   %dx"),
+    ("do13", "platform/dos/dos.cc", "        movw    $0xfffd, %bx", "        movw    $0xffff, %bx"),
+    ("do14", "platform/dos/dos.cc", "        incl    %eax\n        movzwl  .Lfree, %ecx", "        movzwl  .Lfree, %ecx"),
+    ("do15", "platform/dos/dos.cc", "        cmpl    %eax, %ecx\n        jae     .Lcreate", "        cmpl    %eax, %ecx\n        ja      .Lcreate"),
+    ("do16", "platform/dos/dos.cc", "        cmpl    %eax, %ecx\n        jb      .Lfull", "        cmpl    %eax, %ecx\n        jbe     .Lfull"),
+    ("do17", "platform/dos/dos.cc", "        movb    $1, %al\n        call    .Lfinish\n.Lcreate:", "        movb    $1, %al\n.Lcreate:"),
+    ("do18", "platform/dos/dos.cc", "        cmpb    $3, %al\n        movb    $0x5b, %ah", "        cmpb    $4, %al\n        movb    $0x5b, %ah"),
+    ("do19", "platform/dos/dos.cc", "        andl    $0, hiresgen_output_written\n", ""),
+    ("do20", "platform/dos/dos.cc", "        cmpw    .Loutput, %bx\n        jne     .Lreturn", "        cmpw    .Loutput, %bx\n        je      .Lreturn"),
+    ("do21", "platform/dos/dos.cc", ".Lsettle:\n        orw     $-1, .Loutput\n", ".Lsettle:\n"),
+    ("do22", "platform/dos/dos.cc", "        jz      1f\n        movw    $0x3d00, %ax", "        jmp     1f\n        movw    $0x3d00, %ax"),
+    ("do23", "platform/dos/dos.cc", "        sbbw    hiresgen_output_written+2, %dx\n", ""),
+    ("do24", "platform/dos/dos.cc", "        movb    %bl, %al\n        je      .Lend", "        movb    %bl, %al\n        jne     .Lend"),
+    ("do25", "platform/dos/dos.cc", "        cmpw    %di, %bx\n        jne     2f\n        addw", "        cmpw    %di, %bx\n        je      2f\n        addw"),
+    ("do26", "platform/dos/dos.cc", "2:      cmpw    %ax, %cx\n        sete    %al", "2:      cmpw    %ax, %cx\n        setae   %al"),
+    ("do27", "platform/dos/dos.cc", "        jc      2f\n        incb    -2(%di)\n", "        jc      2f\n"),
+    ("do28", "platform/dos/dos.cc", "2:      addw    $8, %di\n        popw    %dx", "2:      addw    $6, %di\n        popw    %dx"),
+    ("do29", "platform/dos/dos.cc", "        movb    $2, %al\n        call    .Lsame", "        movb    $0, %al\n        call    .Lsame"),
+    ("do30", "platform/dos/dos.cc", "        cmpb    $0, 2(%bx)\n        jne     3f", "        cmpb    $0, 2(%bx)\n        je      3f"),
+    ("do31", "platform/dos/dos.cc", "3:      addw    $12, %bx", "3:      addw    $10, %bx"),
+    ("do32", "platform/dos/dos.cc", "        movw    %ax, hiresgen_input_length\n", ""),
+    ("do33", "platform/dos/dos.cc", "        cmpb    $0, hiresgen_report_drive\n        je      2f", "        cmpb    $0, hiresgen_report_drive\n        jne     2f"),
+    ("do34", "platform/dos/dos.cc", "        movw    $1, %bx\n        jb      1f", "        movw    $1, %bx\n        jbe     1f"),
+    ("do35", "platform/dos/dos.cc", "        testb   $0x80, %dl\n        jnz     .Lreturn", "        testb   $0x80, %dl\n        jz      .Lreturn"),
+    ("do36", "platform/dos/dos.cc", "        incw    %dx\n        movb    %dl, hiresgen_report_drive", "        movb    %dl, hiresgen_report_drive"),
+    ("do37", "platform/dos/dos.cc", "        movb    $0x56, %ah\n2:      int     $0x21", "        movb    $0x41, %ah\n2:      int     $0x21"),
+    ("do38", "platform/dos/dos.cc", "        testb   %cl, %cl\n        jnz     2f", "        testb   %cl, %cl\n        jz      2f"),
+    ("do39", "platform/dos/dos.cc", "        movw    $4, %cx\n        repe cmpsw", "        movw    $2, %cx\n        repe cmpsw"),
+    ("do40", "platform/dos/dos.cc", "        subb    $'a' - 'A', %al\n", ""),
+    ("do41", "platform/dos/dos.cc", "        addl    .Lcluster, %eax\n        decl    %eax\n", "        addl    .Lcluster, %eax\n"),
+    ("do42", "platform/dos/dos.cc", "        aam\n        xchgb   %al, %ah\n", "        aam\n"),
+    ("do43", "platform/dos/dos.cc", "        .asciz  \"HIRESGEN.~00\"", "        .asciz  \"HIRESGEN.$00\""),
+    ("do44", "platform/dos/dos.cc", "constexpr u16 most_inputs = 8;", "constexpr u16 most_inputs = 4;"),
+    ("do45", "platform/dos/dos.cc", "  if (hiresgen_report_drive != 0) seen.out_into_output", "  seen.out_into_output"),
+    ("do46", "platform/dos/dos.cc", "  if (made == changed) refusal.same_as = hiresgen_shown;\n", ""),
+    ("do47", "platform/dos/dos.cc", "  refusal.disk_full = made == full;", "  refusal.disk_full = false;"),
+    ("do48", "platform/dos/dos.cc", "  return made >= changed ? no_file : made;", "  return made > changed ? no_file : made;"),
+    ("do49", "platform/dos/dos.cc", "? got : -1;", "? got : 0;"),
+    ("do50", "platform/dos/dos.cc", "1:      movw    $0x3d02, %ax", "1:      movw    $0x3d00, %ax"),
+    ("do51", "platform/dos/dos.cc", "        call    .Lclusters\n        addl    %eax, %ebp\n", "        call    .Lclusters\n"),
+    ("do52", "platform/dos/dos.cc", "        cmpw    $1, %bx\n        jne     2f", "        cmpw    $2, %bx\n        jne     2f"),
+    ("do53", "platform/dos/dos.cc", "        cmpb    $0, .Lstopped\n        jne     1f", "        cmpb    $0, .Lstopped\n        je      1f"),
+    ("do54", "platform/dos/dos.cc", "        movw    $.Lname, %dx\n1:      movb    $0x41, %ah", "        movw    $.Lname, %dx\n1:      movb    $0x3e, %ah"),
+    ("do55", "platform/dos/dos.cc", "        jc      .Lrefused\n        movw    %ax, .Loutput", "        jc      .Lfull\n        movw    %ax, .Loutput"),
+    ("do56", "platform/dos/dos.cc", "        jc      .Lrefused\n        incb    .Lnumber", "        jc      .Lmoved_one\n        incb    .Lnumber"),
+    ("do57", "platform/dos/dos.cc", "        xorl    %ebp, %ebp\n", ""),
+    ("do58", "platform/dos/dos.cc", "        movb    %al, .Lmoved(%bx)\n", ""),
+    ("do59", "platform/dos/dos.cc", "        xorb    %dl, %dl\n        call    .Lspace", "        movb    $1, %dl\n        call    .Lspace"),
+    # platform/dos/start.cc: the checks before the compiled code, and the command line
+    ("st01", "platform/dos/start.cc", "        cmpw    $0xf000, %ax\n        je      .Lno_386", "        cmpw    $0xf000, %ax\n        jne     .Lno_386"),
+    ("st02", "platform/dos/start.cc", "        testw   $0xf000, %ax\n        jz      .Lno_386", "        testw   $0xf000, %ax\n        jnz     .Lno_386"),
+    ("st03", "platform/dos/start.cc", "        cmpw    $0x1000, %bx", "        cmpw    $0x0f00, %bx"),
+    ("st04", "platform/dos/start.cc", "        jb      .Lno_memory", "        jbe     .Lno_memory"),
+    ("st05", "platform/dos/start.cc", "        shrw    $2, %cx\n        xorl    %eax, %eax", "        shrw    $3, %cx\n        xorl    %eax, %eax"),
+    ("st06", "platform/dos/start.cc", "        movzwl  %sp, %esp\n", ""),
+    ("st07", "platform/dos/start.cc", "\"hiresgen needs an 80386 or later.\\r\\n\"", "\"hiresgen needs an 80286 or later.\\r\\n\""),
+    ("st08", "platform/dos/start.cc", "\"hiresgen needs 64 KB of free memory.\\r\\n\"", "\"hiresgen needs 64 KB of memory.\\r\\n\""),
+    ("st09", "platform/dos/start.cc", "        movw    $0x4c01, %ax", "        movw    $0x4c00, %ax"),
+    ("st10", "platform/dos/start.cc", "        movw    $2, %bx\n        int     $0x21", "        movw    $1, %bx\n        int     $0x21"),
+    ("st11", "platform/dos/start.cc", "        cmpb    $0x20, %al\n        ja      .Lkeep", "        cmpb    $0x20, %al\n        jae     .Lkeep"),
+    ("st12", "platform/dos/start.cc", "        leaw    -1(%di), %dx", "        leaw    (%di), %dx"),
+    ("st13", "platform/dos/start.cc", "        movb    $0, %ah                 # the byte before: none", "        movb    $1, %ah                 # the byte before: none"),
+    ("st14", "platform/dos/start.cc", "        jnc     .Lafter\n", "        jc      .Lafter\n"),
+    ("st15", "platform/dos/start.cc", "        andw    $0x7f, %ax", "        andw    $0x0f, %ax"),
+    # platform/dos/int21.h and memory.cc
+    ("ih01", "platform/dos/int21.h", "movb $0x3F, %%ah\\n\\tint $0x21\"\n               : \"=a\"(ax), \"=@ccnc\"(ok)", "movb $0x3F, %%ah\\n\\tint $0x21\"\n               : \"=a\"(ax), \"=@ccc\"(ok)"),
+    ("ih02", "platform/dos/int21.h", "movb $0x4C, %%ah\\n\\tint $0x21\" : : \"a\"(status)", "movb $0x4C, %%ah\\n\\tint $0x21\" : : \"a\"(0)"),
+    ("dm01", "platform/dos/memory.cc", "if (to <= from) return memcpy(to, from, n);", "if (to < from) return memcpy(to, from, n);",
+     "equivalent: where to is from, copying backwards leaves the same bytes as copying forwards"),
+    ("dm02", "platform/dos/memory.cc", "void* d = static_cast<char*>(to) + n - 1;", "void* d = static_cast<char*>(to) + n;"),
+    ("dm03", "platform/dos/memory.cc", "size_t words = n / 4, rest = n % 4;", "size_t words = n / 4, rest = n % 2;"),
+    ("dm04", "platform/dos/memory.cc", "0x01010101ul * static_cast<unsigned char>(value)", "0x00010101ul * static_cast<unsigned char>(value)"),
+    ("dm05", "platform/dos/memory.cc", "if (*x != *y) return *x - *y;", "if (*x != *y) return *y - *x;"),
+    ("dm06", "platform/dos/memory.cc", "  if (n == 0) return nullptr;\n", ""),
+    ("dm07", "platform/dos/memory.cc", "return found ? const_cast<unsigned char*>(p - 1) : nullptr;", "return found ? const_cast<unsigned char*>(p) : nullptr;"),
+    ("dm08", "platform/dos/memory.cc", "if (to <= from) return memcpy(to, from, n);", "if (to >= from) return memcpy(to, from, n);"),
+    # platform/web/web.cc
+    ("wb01", "platform/web/web.cc", "constexpr int open_capacity = 8;", "constexpr int open_capacity = 1;"),
+    ("wb02", "platform/web/web.cc", "    if (open_files[h].used) continue;\n", ""),
+    ("wb03", "platform/web/web.cc", "open_files[h] = {file, output, true, 0};", "open_files[h] = {file, output, false, 0};"),
+    ("wb04", "platform/web/web.cc", "standing != nullptr ? standing->name : name)", "name)"),
+    ("wb05", "platform/web/web.cc", "  web::clear_name(spelling);\n", ""),
+    ("wb06", "platform/web/web.cc", "  if (file < 0) return no_file;\n", ""),
+    ("wb07", "platform/web/web.cc", "  if (got > 0) f.position += got;\n", ""),
+    ("wb08", "platform/web/web.cc", "return count == 0 || web::host_write(", "return web::host_write("),
+    ("wb09", "platform/web/web.cc", "return !f.output || web::host_close(f.file) != 0;", "return web::host_close(f.file) != 0;"),
+    ("wb10", "platform/web/web.cc", "  f.used = false;\n  return", "  return"),
+    ("wb11", "platform/web/web.cc", "stream == Stream::out ? 0 : 1", "stream == Stream::out ? 1 : 0"),
+    ("wb12", "platform/web/web.cc", "    if (*a == '\\0') return true;\n  return false;", "    if (*a == '\\0') return false;\n  return false;"),
+    ("wb13", "platform/web/web.cc", "    for (int i = 0; i < 2; ++i)", "    for (int i = 0; i < 1; ++i)"),
+    ("wb14", "platform/web/web.cc", "        second = i == 1;", "        second = i == 0;"),
+    ("wb15", "platform/web/web.cc", "  return e == nullptr ? -1 : e->file;", "  return e == nullptr ? 0 : e->file;"),
+    ("wb16", "platform/web/web.cc", "return listed != nullptr && web::same_name(listed, name) ? 1 : 0;", "return listed != nullptr ? 1 : 0;"),
+    ("wb17", "platform/web/web.cc", "!= nullptr ? image_capacity : 0;", "!= nullptr ? image_capacity - 1 : 0;"),
+    ("wb18", "platform/web/web.cc", "  return f != nullptr ? f->shown : input_names[i];", "  return input_names[i];"),
+    ("wb19", "platform/web/web.cc", "0xedb88320u ^ (c >> 1)", "0xedb88321u ^ (c >> 1)"),
+    ("wb20", "platform/web/web.cc", "  for (; count >= 8; count -= 8, at += 8) {", "  for (; count > 8; count -= 8, at += 8) {",
+     "equivalent: the byte loop after it goes on from the same CRC, so an 8-byte tail gives the same value"),
+    ("wb21", "platform/web/web.cc", "t[4][a >> 24]", "t[4][(a >> 16) & 0xff]"),
+    ("wb22", "platform/web/web.cc", "  return ~c;\n}", "  return c;\n}"),
+    ("wb23", "platform/web/web.cc", "  crc_tables_made = true;\n", "",
+     "equivalent: the tables are then made again on every call, the same tables each time"),
+    ("wb24", "platform/web/web.cc", "    if (x != y) return 0;\n", ""),
+    ("wb25", "platform/web/web.cc", "    if (*a != *b) return 0;\n  return 1;", "    if (*a != *b) return 1;\n  return 1;"),
+    ("wb26", "platform/web/web.cc", "t[1][at[6]] ^ t[0][at[7]]", "t[1][at[7]] ^ t[0][at[6]]"),
+    # platform/web/directory.cc and memory.cc
+    ("wd01", "platform/web/directory.cc", "constexpr unsigned made_capacity = 16;", "constexpr unsigned made_capacity = 8;"),
+    ("wd02", "platform/web/directory.cc", "    if (listed[i].removed == 0) visit(listed[i]);", "    visit(listed[i]);"),
+    ("wd03", "platform/web/directory.cc", "    if (made[i].removed == 0) visit(made[i]);", "    visit(made[i]);"),
+    ("wd04", "platform/web/directory.cc", "(past - have + page - 1) / page", "(past - have) / page"),
+    ("wd05", "platform/web/directory.cc", "listed[i] = {name, static_cast<int>(i), 0};", "listed[i] = {name, static_cast<int>(i + 1), 0};"),
+    ("wd06", "platform/web/directory.cc", "    name += length_of(name) + 1;", "    name += length_of(name) + 2;"),
+    ("wd07", "platform/web/directory.cc", "best != nullptr ? best->name : nullptr", "nullptr"),
+    ("wd08", "platform/web/directory.cc", "  for (unsigned i = 0; i <= length; ++i) to[i] = name[i];", "  for (unsigned i = 0; i < length; ++i) to[i] = name[i];"),
+    ("wd09", "platform/web/directory.cc", "  ++made_count;\n", ""),
+    ("wd10", "platform/web/directory.cc", "    if (same_name(e.name, name)) e.removed = 1;", "    if (e.name == name) e.removed = 1;"),
+    ("wm01", "platform/web/memory.cc", "    if (*p == c) return const_cast<unsigned char*>(p);", "    if (*p != c) return const_cast<unsigned char*>(p);"),
+    ("wm02", "platform/web/memory.cc", "const unsigned char c = static_cast<unsigned char>(value);", "const char c = static_cast<char>(value);"),
+    ("wm03", "platform/web/memory.cc", "if (*x != *y) return *x - *y;", "if (*x != *y) return *y - *x;"),
+    # common/
+    ("nm01", "common/names.h", "static_cast<char>(c - 'A' + 'a')", "static_cast<char>(c - 'A' + 'A')"),
+    ("nm02", "common/names.h", "  if (!same_ignoring_case(candidate, wanted)) return false;\n", ""),
+    ("nm03", "common/names.h", "c >= 'A' && c <= 'Z'", "c >= 'a' && c <= 'z'"),
+    ("nm04", "common/names.h", "    if (*a == '\\0') return true;\n  return false;", "    if (*a == '\\0') return true;\n  return true;"),
+    ("tx01", "common/text.h", "  while (*a != '\\0' && *a == *b) ++a, ++b;\n  return *a == *b;", "  while (*a != '\\0' && *a == *b) ++a, ++b;\n  return *b == '\\0';"),
+    ("tx02", "common/text.h", "  while (s[n] != '\\0') ++n;", "  while (s[n] != '\\0' && s[n] != '.') ++n;"),
+    # run/
+    ("ru01", "run/run_all.cc", "  if (err == nullptr && seen.out_into_input == nullptr)", "  if (err == nullptr)"),
+    ("ru02", "run/run_all.cc", "if (out == nullptr && err == nullptr) return false;", "if (out == nullptr) return false;"),
+    ("ru03", "run/run_all.cc", "\"Standard output goes into %s, an input: nothing is made.\\n\"", "\"Standard output goes into %s, an output: nothing is made.\\n\""),
+    ("ru04", "run/run_all.cc", "    if (copy_file(job) != status::ok) return status::failed;", "    copy_file(job);"),
+    ("ru05", "run/run_all.cc", "constexpr u16 usage_word_count = 3;", "constexpr u16 usage_word_count = 2;"),
+    ("ru06", "run/run_all.cc", "for (u16 i = 0; const char* const word", "for (u16 i = 1; const char* const word"),
+    ("ru07", "run/run_all.cc", "  if (console::output_lost()) {", "  if (false) {"),
+    ("ru08", "run/run_all.cc", "    return status::failed;\n  }\n  return result;", "    return result;\n  }\n  return result;"),
+    ("ru09", "run/run_all.cc", "others are ignored\\n\"", "others are refused\\n\""),
+    ("ru10", "run/run_all.cc", "    console::out(\"hiresgen %s\\n\", hiresgen_version);", "    console::err(\"hiresgen %s\\n\", hiresgen_version);"),
+    ("ru11", "run/run_all.cc", "\"--help\", \"-h\", \"/?\", \"--version\", \"-V\"", "\"--help\", \"-h\", \"/?\", \"--version\", \"-v\""),
+    ("ru12", "run/run_all.cc", "  if (streams_refused()) return status::failed;\n", ""),
+    ("ru13", "run/copy_file.cc", "    console::err(cannot_open, source);\n    return status::failed;", "    console::err(cannot_open, source);"),
+    ("ru14", "run/copy_file.cc", "    if (got <= 0) {", "    if (got < 0) {"),
+    ("ru15", "run/copy_file.cc", "  if (read_failed || write_failed) {", "  if (write_failed) {"),
+    ("ru16", "run/copy_file.cc", "  if (write_failed) {\n    console::err(file_messages::could_not_write, destination);\n    return status::failed;\n  }\n",
+     "  if (write_failed) {\n    console::err(file_messages::could_not_write, destination);\n  }\n"),
+    ("ru17", "run/copy_file.cc", "create_output({destination, destination}, platform::length(from), cannot_open);", "create_output({destination, destination}, 0, cannot_open);"),
+    ("ru18", "run/jobs.cc", "    {\"vgasetup.exe\", \"VGASETUP.EXE\"},", "    {\"VGASETUP.EXE\", \"VGASETUP.EXE\"},"),
+    ("ru19", "run/jobs.cc", "    {lgo, \"vesa800.lgo\"},", "    {grb, \"vesa800.lgo\"},"),
+    ("ru20", "run/jobs.cc", "{&vga_driver_job, &vesa_driver_job, &setup_job}", "{&vesa_driver_job, &vga_driver_job, &setup_job}"),
+    ("ru21", "run/jobs.cc", "\"Cannot open EGAHIRES.DRV or EGAHIRES.EXE for read.\\n\"", "\"Cannot open EGAHIRES.DRV or EGAHIRES.EXE for reading.\\n\""),
+    ("ru22", "run/jobs.cc", "    \"Creating VESA800.%s from EGAHIRES.%s:\\n\",", "    \"Creating VESA800.%s from EGAHIRES.DRV:\\n\","),
+    ("ru23", "run/jobs.cc", "    &vesa_driver_set,", "    &vga_driver_set,"),
+    ("ru24", "run/jobs.cc", "    {\"VESA800.%s\", \"VESA800.%s\"},", "    {\"VESA800.%s\", \"VESA800.DRV\"},"),
+    # patch/
+    ("pt01", "patch/convert.cc", "      for (const char* e = extension; *e != '\\0' && used + 1 < sizeof out; ++e) out[used++] = *e;\n      ++p;",
+     "      for (const char* e = extension; *e != '\\0' && used + 1 < sizeof out; ++e) out[used++] = *e;"),
+    ("pt02", "patch/convert.cc", "    if (candidate.name == nullptr) break;\n", ""),
+    ("pt03", "patch/convert.cc", "  while (total < image_capacity) {", "  while (total <= image_capacity) {",
+     "equivalent: at the capacity the loop asks for 0 bytes, gets 0 and stops where the condition would"),
+    ("pt04", "patch/convert.cc", "    if (got < 0) return Load::read_error;\n    if (got == 0) break;", "    if (got == 0) break;"),
+    ("pt05", "patch/convert.cc", "  return more == 0 ? Load::done : Load::too_large;", "  return Load::too_large;"),
+    ("pt06", "patch/convert.cc", "  console::out(job.header, extension, extension);", "  console::out(job.header, extension, \"DRV\");"),
+    ("pt07", "patch/convert.cc", "  if (!patched) console::err(", "  if (false) console::err("),
+    ("pt08", "patch/convert.cc", "create_output({name, shown}, image.length,", "create_output({name, name}, image.length,"),
+    ("pt09", "patch/convert.cc", "    console::err(file_messages::could_not_read, source->shown);", "    console::err(file_messages::could_not_write, source->shown);"),
+    ("pt10", "patch/convert.cc", "  if (output == no_file) return status::failed;\n", ""),
+    ("pt11", "patch/convert.cc", "  image.length = static_cast<u16>(total);", "  image.length = static_cast<u16>(total & ~1u);"),
+    ("pt12", "patch/convert.cc", "  if (loaded == Load::too_large) {", "  if (false) {"),
+    ("pt13", "patch/output.cc", "    console::err(cannot_create, output.shown);", "    console::err(cannot_create, output.name);"),
+    ("pt14", "patch/output.cc", "  if (refusal.same_as != nullptr) {", "  if (false) {"),
+    ("pt15", "patch/patcher.cc", "const u8* const end = bytes + (image.length - n) + 1;", "const u8* const end = bytes + (image.length - n);"),
+    ("pt16", "patch/patcher.cc", "    if (!equal(p, pattern_of(set, entry), n)) continue;\n", ""),
+    ("pt17", "patch/patcher.cc", "  for (u16 i = 0; i < n; ++i)\n    if (a[i] != b[i]) return false;", "  for (u16 i = 0; i + 1 < n; ++i)\n    if (a[i] != b[i]) return false;"),
+    ("pt18", "patch/patcher.cc", "__builtin_memcpy(p, replacement_of(set, entry), n);", "__builtin_memcpy(p, replacement_of(set, entry), n - 1);"),
+    ("pt19", "patch/patcher.cc", "static_cast<u16>(p - bytes));", "static_cast<u16>(p - bytes + 1));"),
+    ("pt20", "patch/patcher.cc", "  for (u8* p = bytes;; ++p) {", "  for (u8* p = bytes;; p += n) {"),
+    ("pt21", "patch/patcher.cc", "    found = true;\n  }", "  }"),
+    ("pt22", "patch/image.h", "constexpr u16 image_capacity = 40000;", "constexpr u16 image_capacity = 40001;"),
+    # console/
+    ("co01", "console/console.cc", "  if (used != 0 && !platform::write_console", "  if (!platform::write_console",
+     "equivalent: a write of no bytes succeeds on every platform, so lost is set as before"),
+    ("co02", "console/console.cc", "    if (*p == '\\n') put('\\r');\n", ""),
+    ("co03", "console/console.cc", "      p += 1;\n      continue;", "      p += 2;\n      continue;"),
+    ("co04", "console/console.cc", "rest = static_cast<u16>(rest << 4)", "rest = static_cast<u16>(rest << 3)"),
+    ("co05", "console/console.cc", "'a' - 10 + digit", "'A' - 10 + digit"),
+    ("co06", "console/console.cc", "  strings[1] = second;", "  strings[1] = first;"),
+    ("co07", "console/console.cc", "  say(platform::Stream::err, format, first, second, 0);", "  say(platform::Stream::out, format, first, second, 0);"),
+    ("co08", "console/console.cc", "char text[160];", "char text[8];"),
+    ("co09", "console/console.cc", "  used = 0;\n}", "}"),
+    # patchsets/
+    ("pz01", "patchsets/driver_rows.h", "hex(\"CD 10 AA B8 12 00 CD 10 B8 00 0F CD 10 3C 12\")", "hex(\"CD 10 AA B8 13 00 CD 10 B8 00 0F CD 10 3C 12\")"),
+    ("pz02", "patchsets/driver_rows.h", "resolution_a    = hex(\"00 A0 20 03 58 02 64 00\")", "resolution_a    = hex(\"00 A0 20 03 57 02 64 00\")"),
+    ("pz03", "patchsets/ega_patterns.h", "x_resolution_b  = hex(\"B8 4B 00\")", "x_resolution_b  = hex(\"B8 4A 00\")"),
+    ("pz04", "patchsets/driver_rows.h", "    entry(\"resolution B PE\", ega::resolution_b_pe, vga::resolution_b_pe),", "    entry(\"resolution B pe\", ega::resolution_b_pe, vga::resolution_b_pe),"),
+    ("pz05", "patchsets/setup_rows.h", "    entry(\"driver name\", setup_text::egahibw_exe,  setup_text::vesa800_exe),\n", ""),
+    ("pz06", "patchsets/ega_patterns.h", "text(\"VGA 640x480\\0_______\")", "text(\"VGA 640x480\\0______-\")"),
+    ("pz07", "patchsets/bytes.h", "if (c >= 'A' && c <= 'F') return static_cast<u8>(c - 'A' + 10);", "if (c >= 'A' && c <= 'F') return static_cast<u8>(c - 'A' + 11);"),
+    ("pz08", "patchsets/ega_patterns.h", "resolution_c    = hex(\"81 E9 5E 01\")", "resolution_c    = hex(\"81 E9 5E 02\")"),
+    ("pz09", "patchsets/patchsets.cc", "const PatchSet vesa_driver_set = patch_set(pool, vesa_entries);", "const PatchSet vesa_driver_set = patch_set(pool, vga_entries);"),
+    ("pz10", "patchsets/pool.h", "    if (find(pool, used, piece) != used || piece.n == 0) continue;", "    if (piece.n == 0) continue;",
+     "equivalent in behaviour: a string stored twice is still found at its first place; only the pool grows"),
+    ("pz11", "patchsets/pool.h", "  for (u16 at = 0; at + piece.n <= used; ++at) {", "  for (u16 at = 0; at + piece.n < used; ++at) {"),
+    ("pz12", "patchsets/driver_rows.h", "    entry(\"concat\",          ega::concat,          vesa::concat),\n", ""),
+    ("pz13", "patchsets/driver_rows.h", "inline constexpr auto concat          = hex(\"52 BA 64 00 F7 E2 5A 03 F0 C3\");", "inline constexpr auto concat          = hex(\"52 BA 64 00 F7 E2 5A 03 F0 90\");"),
+    # the build
+    ("cm01", "platform/dos/dos.cmake", "set(HIRESGEN_COM_LIMIT 6144)", "set(HIRESGEN_COM_LIMIT 61440)"),
+    ("cm02", "platform/dos/check_size.cmake", "if(size GREATER LIMIT)", "if(size GREATER 65536)"),
+    ("cm03", "CMakeLists.txt", "-Wl,--as-needed -Wl,-z,relro,-z,now)", "-Wl,--as-needed)"),
+    ("cm04", "CMakeLists.txt", "hiresgen PROPERTIES POSITION_INDEPENDENT_CODE ON)", "hiresgen PROPERTIES POSITION_INDEPENDENT_CODE OFF)"),
+    ("cm05", "CMakeLists.txt", "target_compile_options(hiresgen PRIVATE -fno-exceptions -fno-rtti)", "target_compile_options(hiresgen PRIVATE -fno-rtti)"),
+    ("cm06", "platform/web/web.cmake", "-z stack-size=65536", "-z stack-size=4096"),
+    ("cm07", "platform/dos/dos.cmake", "-mregparm=3 -fomit-frame-pointer", "-fomit-frame-pointer"),
+    ("cm08", "cmake/require_all.cmake", "  if(\"$ENV{HIRESGEN_REQUIRE_ALL}\" STREQUAL \"1\")\n    message(FATAL_ERROR", "  if(\"$ENV{HIRESGEN_REQUIRE_ALL}\" STREQUAL \"2\")\n    message(FATAL_ERROR"),
+    ("cm09", "cmake/check_test_record.cmake", "  if(NOT case MATCHES \" status=\\\"(run|fail)\\\"\")", "  if(NOT case MATCHES \" status=\\\"(run|fail|notrun)\\\"\")"),
+    ("cm10", "cmake/unittest_groups.cmake", "SKIP_RETURN_CODE 77 SKIP_REGULAR_EXPRESSION", "SKIP_REGULAR_EXPRESSION"),
+    ("sm01", "sample/make_sample.cc", "for (int b = 0; b < 256; ++b) grb += static_cast<char>(b);", "for (int b = 0; b < 255; ++b) grb += static_cast<char>(b);"),
+    ("hs01", "harness/synthetic_inputs.h", "  return bytes + \"640x350)\" + '\\0';", "  return bytes + '\\0';"),
 ]
 
 
 def sh(command, cwd, timeout, log):
-    with open(log, "w") as out:
+    """The command's status, or None when it ran out of time: it is then
+    ended with everything it started, its own process group."""
+    with open(log, "a") as out:
+        out.write("$ " + " ".join(command) + "\n")
+        out.flush()
+        p = subprocess.Popen(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
         try:
-            return subprocess.run(command, cwd=cwd, stdout=out, stderr=subprocess.STDOUT, timeout=timeout).returncode
+            return p.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            return -1
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+            out.write(f"(ended after {timeout} s)\n")
+            return None
 
 
-def main():
-    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--scratch", default="/tmp/hiresgen-mutants")
-    parser.add_argument("--only", default="", help="comma-separated ids")
-    parser.add_argument("--file", default="", help="only mutants of files whose path holds this")
-    parser.add_argument("--jobs", default="8")
-    args = parser.parse_args()
-    src = os.path.join(args.scratch, "src")
-    build = os.path.join(args.scratch, "build")
-    logs = os.path.join(args.scratch, "logs")
-    os.makedirs(logs, exist_ok=True)
-    # The tree as it stands, tracked files and changes not yet committed.
+def sync(here, src):
+    """Copies the tree as it stands, tracked files and changes not yet committed."""
     listed = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=here, check=True,
                             capture_output=True).stdout.decode().split("\0")
     for name in filter(None, listed):
@@ -242,48 +586,212 @@ def main():
         with open(target, "wb") as f:
             f.write(data)
         shutil.copymode(os.path.join(here, name), target)
-    chosen = [m for m in MUTANTS if (not args.only or m[0] in args.only.split(",")) and args.file in m[1]]
-    for mid, path, old, new in chosen:
-        text = open(os.path.join(src, path)).read()
-        if text.count(old) != 1:
-            sys.exit(f"{mid}: the text to change occurs {text.count(old)} times in {path}")
-    build_cmd = ["cmake", "--build", build, "-j", args.jobs]
-    test_cmd = ["ctest", "--test-dir", build, "-R", TESTS, "-j", args.jobs, "--timeout", "120"]
-    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
-        if sh(["cmake", "--preset", "default", "-B", build], src, 600, os.path.join(logs, "configure.log")) != 0:
-            sys.exit("the scratch copy did not configure")
-    if sh(build_cmd, src, 1800, os.path.join(logs, "build.log")) != 0:
-        sys.exit("the scratch copy did not build unchanged")
-    if sh(test_cmd, src, 1800, os.path.join(logs, "unchanged.log")) != 0:
-        sys.exit("the tests fail on the unchanged copy: see " + os.path.join(logs, "unchanged.log"))
-    results = []
-    for mid, path, old, new in chosen:
-        file = os.path.join(src, path)
+
+
+# ctest's closing list: "  112 - Name  # GetParam() = x (Failed)".
+FAILED = re.compile(r"^\s*\d+ - (\S+).*\(([^()]*)\)\s*$", re.M)
+
+
+class Worker:
+    def __init__(self, root, number, jobs, timeout):
+        self.dir = os.path.join(root, f"w{number}")
+        self.src = os.path.join(self.dir, "src")
+        self.build = os.path.join(self.dir, "build")
+        self.logs = os.path.join(self.dir, "logs")
+        self.jobs = str(jobs)
+        self.timeout = timeout
+        os.makedirs(self.logs, exist_ok=True)
+
+    def make(self, log):
+        return sh(["cmake", "--build", self.build, "-j", self.jobs], self.src, 3600, log)
+
+    def test(self, pattern, log, stop=True, wall=1800):
+        """None if every test passed, else the failed tests: name -> how."""
+        start = os.path.getsize(log) if os.path.exists(log) else 0
+        command = ["ctest", "--test-dir", self.build, "-R", pattern, "-E", EXCLUDE, "-j", self.jobs,
+                   "--timeout", str(self.timeout), "--output-on-failure", "--no-tests=error"]
+        if stop:
+            command.append("--stop-on-failure")
+        status = sh(command, self.src, wall, log)
+        with open(log) as f:
+            f.seek(start)
+            text = f.read()
+        if status == 0:
+            return None
+        failed = dict(FAILED.findall(text))
+        if status is None:
+            failed["(the whole run)"] = "Timeout"
+        return failed or {"(ctest)": f"status {status}"}
+
+    def prepare(self, here, patterns):
+        sync(here, self.src)
+        log = os.path.join(self.logs, "unchanged.log")
+        open(log, "w").close()
+        if not os.path.exists(os.path.join(self.build, "CMakeCache.txt")):
+            if sh(["cmake", "--preset", "default", "-B", self.build], self.src, 600, log) != 0:
+                return "the scratch copy did not configure: see " + log
+        if self.make(log) != 0:
+            return "the scratch copy did not build unchanged: see " + log
+        failed = self.test("." if "." in patterns else "|".join(f"({p})" for p in patterns), log, stop=False)
+        if failed:
+            return f"the tests fail on the unchanged copy ({', '.join(failed)}): see {log}"
+        return None
+
+    def run(self, row):
+        mid, path, old, new = row[:4]
+        file = os.path.join(self.src, path)
         original = open(file).read()
+        log = os.path.join(self.logs, mid + ".log")
+        open(log, "w").close()
+        pattern, wall = SETS[test_set(path)], WALL[test_set(path)]
         try:
             with open(file, "w") as f:
                 f.write(original.replace(old, new))
-            log = os.path.join(logs, mid + ".log")
-            if sh(build_cmd, src, 1800, log) != 0:
-                outcome = "did not build"
-            else:
-                outcome = "survived" if sh(test_cmd, src, 1800, log) == 0 else "noticed"
+            if self.make(log) != 0:
+                return "did not build", ""
+            failed = self.test(pattern, log, wall=wall)
         finally:
             # Written back, not touched back: the next build must see it changed.
             with open(file, "w") as f:
                 f.write(original)
-        results.append((mid, path, outcome))
-        print(f"{mid}\t{path}\t{outcome}", flush=True)
+        if failed is None:
+            return "survived", ""
+        real = {name: how for name, how in failed.items() if how != "Timeout"}
+        if real:
+            return "noticed", ",".join(sorted(real))[:200]
+        # Only timeouts: they count once the unchanged copy passes the same tests.
+        if self.make(log) != 0:
+            return "timeout, unchanged did not build", ""
+        named = [n for n in failed if not n.startswith("(")]
+        again = self.test("^(" + "|".join(re.escape(n) for n in named) + ")$" if named else pattern, log, wall=wall)
+        if again is None:
+            return "noticed", "timeout: " + ",".join(sorted(failed))[:200]
+        return "timeout, unchanged fails too", ",".join(sorted(again))[:200]
+
+
+def folder(path):
+    return os.path.dirname(path) + "/" if os.path.dirname(path) else "(top)"
+
+
+def main():
+    here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scratch", default="/tmp/hiresgen-mutants")
+    parser.add_argument("--only", default="", help="comma-separated ids")
+    parser.add_argument("--file", default="", help="only mutants of files whose path holds this")
+    parser.add_argument("--workers", type=int, default=5)
+    parser.add_argument("--jobs", type=int, default=3, help="cores for each worker's build and tests")
+    parser.add_argument("--timeout", type=int, default=120, help="seconds for a test without a limit of its own")
+    parser.add_argument("--check", action="store_true", help="only check that each row's text occurs once")
+    parser.add_argument("--resume", action="store_true",
+                        help="keep the outcomes in DIR/progress.tsv of an earlier run, and run only the rest")
+    args = parser.parse_args()
+    ids = [m[0] for m in MUTANTS]
+    if len(ids) != len(set(ids)):
+        sys.exit("ids used twice: " + " ".join(sorted({i for i in ids if ids.count(i) > 1})))
+    only = set(filter(None, args.only.split(",")))
+    if only - set(ids):
+        sys.exit("no such ids: " + " ".join(sorted(only - set(ids))))
+    chosen = [m for m in MUTANTS if (not only or m[0] in only) and args.file in m[1]]
+    bad = []
+    for m in chosen:
+        text = open(os.path.join(here, m[1])).read()
+        if text.count(m[2]) != 1:
+            bad.append(f"{m[0]}: the text to change occurs {text.count(m[2])} times in {m[1]}")
+    if bad:
+        sys.exit("\n".join(bad))
+    if args.check:
+        print(f"{len(chosen)} rows, each text once")
+        return
+    results = {}
+    progress = os.path.join(args.scratch, "progress.tsv")
+    if args.resume and os.path.exists(progress):
+        rows = {m[0]: m for m in chosen}
+        for line in open(progress):
+            mid, _, outcome, detail = (line.rstrip("\n").split("\t") + [""])[:4]
+            if mid in rows:
+                results[mid] = (rows[mid], outcome, detail)
+    elif os.path.exists(progress):
+        os.remove(progress)
+    to_run = [m for m in chosen if m[0] not in results]
+    workers = [Worker(args.scratch, k, args.jobs, args.timeout) for k in range(min(args.workers, len(to_run)) or 1)]
+    patterns = sorted({SETS[test_set(m[1])] for m in to_run}) or [SETS["posix"]]
+    problems = [None] * len(workers)
+
+    def prepare(k):
+        problems[k] = workers[k].prepare(here, patterns)
+
+    threads = [threading.Thread(target=prepare, args=(k,)) for k in range(len(workers))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if any(problems):
+        sys.exit("\n".join(p for p in problems if p))
+    todo = queue.Queue()
+    for m in to_run:
+        todo.put(m)
+    lock = threading.Lock()
+
+    def work(w):
+        while True:
+            try:
+                m = todo.get_nowait()
+            except queue.Empty:
+                return
+            began = time.time()
+            outcome, detail = w.run(m)
+            with lock:
+                results[m[0]] = (m, outcome, detail)
+                with open(progress, "a") as out:
+                    out.write("\t".join([m[0], m[1], outcome, detail]) + "\n")
+                mark = " (marked equivalent)" if len(m) > 4 else ""
+                print(f"{m[0]}\t{m[1]}\t{outcome}{mark}\t{time.time() - began:.0f}s\t{detail}", flush=True)
+
+    threads = [threading.Thread(target=work, args=(w,)) for w in workers]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    ordered = [results[m[0]] for m in chosen]
     with open(os.path.join(args.scratch, "results.tsv"), "w") as out:
-        for r in results:
-            out.write("\t".join(r) + "\n")
-    by_file = defaultdict(Counter)
-    for _, path, outcome in results:
-        by_file[path][outcome] += 1
-    for path in sorted(by_file):
-        c = by_file[path]
-        print(f"{path}: {c['noticed']} noticed, {c['survived']} survived, {c['did not build']} did not build")
-    print("survivors:", " ".join(mid for mid, _, outcome in results if outcome == "survived"))
+        for m, outcome, detail in ordered:
+            out.write("\t".join([m[0], m[1], test_set(m[1]), outcome, m[4] if len(m) > 4 else "", detail]) + "\n")
+    by_folder = defaultdict(Counter)
+    for m, outcome, _ in ordered:
+        c = by_folder[folder(m[1])]
+        c["written"] += 1
+        if outcome == "did not build":
+            c["did not build"] += 1
+            continue
+        c["built"] += 1
+        if len(m) > 4:
+            c["equivalent"] += 1
+            if outcome == "noticed":
+                c["equivalent but noticed"] += 1
+        elif outcome == "noticed":
+            c["noticed"] += 1
+        elif outcome == "survived":
+            c["survived"] += 1
+        else:
+            c["timeout, not counted"] += 1
+    total = Counter()
+    print("\nfolder: written, built, noticed, survived, equivalent, did not build")
+    for name in sorted(by_folder):
+        c = by_folder[name]
+        total.update(c)
+        print(f"{name}: {c['written']}, {c['built']}, {c['noticed']}, {c['survived']}, {c['equivalent']}, "
+              f"{c['did not build']}" + (f"; {c['timeout, not counted']} timed out unchanged too"
+                                         if c["timeout, not counted"] else ""))
+    scored = total["noticed"] + total["survived"] + total["timeout, not counted"]
+    print(f"all: {total['written']} written, {total['built']} built, {total['noticed']} noticed, "
+          f"{total['survived']} survived, {total['equivalent']} equivalent, {total['did not build']} did not build")
+    if scored:
+        print(f"noticed: {100 * total['noticed'] / scored:.1f} % of the {scored} built mutants not marked equivalent")
+    print("survivors:", " ".join(m[0] for m, outcome, _ in ordered if outcome == "survived" and len(m) == 4))
+    wrong = [m[0] for m, outcome, _ in ordered if outcome == "noticed" and len(m) > 4]
+    if wrong:
+        print("marked equivalent but noticed:", " ".join(wrong))
 
 
 if __name__ == "__main__":

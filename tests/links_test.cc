@@ -613,6 +613,56 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
   }
 }
 
+// Files of two file systems may share an inode number. An input that is a
+// link, led while the run is held to a file of another device under the
+// same number, is another file all the same: the next output is refused.
+TEST(LinksTest, AnInputLedToAnotherDevicesFileOfTheSameInodeRefusesTheNextOutput) {
+  Scratch d, elsewhere;
+  d.all_inputs();
+  d.put("lgo-here", lgo);
+  d.link(run_inputs::lgo, "lgo-here");
+  elsewhere.put("lgo", lgo + "and more");
+  Hold hold(d.path());
+  Launch how = shimmed({hold.setting("setup.exe"), "SHIM_INODE=4242",
+                        "SHIM_MIRROR=" + fs::canonical(elsewhere.path()).string()});
+  no_stream_is_a_file(how);  // no stream is then taken for an input by the shared number
+  Running running(d.path(), how);
+  const bool held = hold.reached();
+  if (!held) running.kill();
+  ASSERT_TRUE(held) << "the run never opened setup.exe";
+  d.link(run_inputs::lgo, (elsewhere.path() / "lgo").c_str());
+  hold.release();
+  const Result r = running.wait();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "VGASETUP.EXE is the same file as egahires.lgo.\r\n");
+  EXPECT_FALSE(fs::exists(d.path() / "vgasetup.exe"));
+  expect_nothing_aside(d, "a link led to another device");
+}
+
+// An input that becomes a link to an output's name while the run is held,
+// where a newcomer then comes under that name just before the create: the
+// input is asked before the newcomer is moved aside, and the new file is
+// proven after, where the input now leads. The output is refused and the
+// newcomer put back.
+TEST(LinksTest, AnInputLinkedToAnOutputWhileHeldIsProvenPastANewcomer) {
+  Scratch d;
+  d.all_inputs();
+  Hold hold(d.path());
+  Launch how = shimmed({hold.setting("setup.exe"), "SHIM_SWAP=vgasetup.exe:setup.exe:symbolic"});
+  no_stream_is_a_file(how);  // no input is asked at the start
+  Running running(d.path(), how);
+  const bool held = hold.reached();
+  if (!held) running.kill();
+  ASSERT_TRUE(held) << "the run never opened setup.exe";
+  d.link(run_inputs::lgo, "vgasetup.exe");
+  hold.release();
+  const Result r = running.wait();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "VGASETUP.EXE is the same file as egahires.lgo.\r\n");
+  EXPECT_TRUE(fs::is_symlink(d.path() / "vgasetup.exe")) << "the newcomer is put back";
+  expect_nothing_aside(d, "a newcomer after a link");
+}
+
 // A link that comes under an output's name after the listing, just before
 // the output is made, is replaced as well.
 TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
@@ -825,18 +875,23 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
 
 // A report into a file that only looks like one of the run's files, from
 // what a mirror shows as another device: the same size and second as an
-// input but other nanoseconds, or the same size and time as a link under
-// an output's name, which is no file. The run goes on, and the report is
-// appended.
+// input but other nanoseconds, the same size and time as a link under an
+// output's name, which is no file, or empty and of an input's inode number,
+// which another file system may give it. The run goes on, and the report
+// is appended.
 TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
   struct Row {
     const char* what;
     const char* like;  // the name whose own lstat the report's file matches
     long nanoseconds;  // the report's, where the name's are 500000000
+    bool empty_under_one_inode = false;  // the report empty, every file of inode 4242
+    long seconds_later = 0;              // the report's time past the name's second
   };
   const Row rows[] = {
       {"the same size and second as an input, other nanoseconds", "egahires.grb", 600000000},
       {"the same size and time as a link under an output's name", "vgahires.lgo", 500000000},
+      {"empty, under an input's inode number", "egahires.grb", 500000000, true},
+      {"the same size and nanoseconds as an input, another second", "egahires.grb", 500000000, false, 1},
   };
   for (const Row& row : rows) {
     Scratch d, elsewhere;
@@ -847,11 +902,15 @@ TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
     ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / row.like).c_str(), at, AT_SYMLINK_NOFOLLOW), 0) << row.what;
     struct stat like;
     ASSERT_EQ(lstat((d.path() / row.like).c_str(), &like), 0) << row.what;
-    const std::string before(static_cast<std::size_t>(like.st_size), 'r');
+    const std::string before(row.empty_under_one_inode ? 0 : static_cast<std::size_t>(like.st_size), 'r');
     elsewhere.put("report", before);
-    const timespec report_at[2] = {at[0], {1700000000, row.nanoseconds}};
+    const timespec report_at[2] = {at[0], {1700000000 + row.seconds_later, row.nanoseconds}};
     ASSERT_EQ(utimensat(AT_FDCWD, (elsewhere.path() / "report").c_str(), report_at, 0), 0) << row.what;
     Launch how = shimmed({"SHIM_MIRROR=" + fs::canonical(elsewhere.path()).string()});
+    if (row.empty_under_one_inode) {
+      how.env.push_back("SHIM_INODE=4242");
+      how.err_through_pipe = true;  // a file here would share the device and the number with the inputs
+    }
     how.stdout_into = (elsewhere.path() / "report").string();
     how.into_kept = true;
     const Result r = run(d, how);
@@ -862,13 +921,38 @@ TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
   }
 }
 
+// ">> ELSEWHERE/report", where a mirror shows an input under a device and
+// an inode of its own: the same size and time tell it, to the second where
+// the mirror keeps no finer time. Nothing is made.
+TEST(LinksTest, AReportIntoAnInputThatAMirrorShowsIsToldBySizeAndTime) {
+  for (const long nanoseconds : {500000000L, 0L}) {
+    const std::string what = nanoseconds == 0 ? "whole seconds" : "the same nanoseconds";
+    Scratch d, elsewhere;
+    d.all_inputs();
+    const timespec at[2] = {{1700000000, 500000000}, {1700000000, 500000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "egahires.grb").c_str(), at, 0), 0) << what;
+    elsewhere.put("report", grb);
+    const timespec report_at[2] = {at[0], {1700000000, nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (elsewhere.path() / "report").c_str(), report_at, 0), 0) << what;
+    const std::set<std::string> before = d.listing();
+    Launch how = shimmed({"SHIM_MIRROR=" + fs::canonical(elsewhere.path()).string()});
+    how.stdout_into = (elsewhere.path() / "report").string();
+    how.into_kept = true;
+    const Result r = run(d, how);
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "Standard output goes into egahires.grb, an input: nothing is made.\r\n") << what;
+    EXPECT_EQ(d.listing(), before) << what;
+    EXPECT_EQ(elsewhere.file("report"), grb) << what;
+  }
+}
+
 // "hiresgen > VGAHIRES.LGO": the report would go into the file that the
 // output replaces, and be lost with it; nothing is made, in any spelling,
 // with ">" or ">>", and over a file of an earlier run; unlisted, under an
 // exact name.
 TEST(LinksTest, StandardOutputRedirectedIntoAnOutput) {
   for (const bool unlisted : {false, true})
-    for (const char* name : {"VGAHIRES.DRV", "VGAHIRES.EXE", "VGAHIRES.LGO", "vgasetup.exe", "Vesa800.Lgo"})
+    for (const char* name : {"VGAHIRES.DRV", "VGAHIRES.EXE", "VGAHIRES.LGO", "vgasetup.exe", "Vesa800.Lgo", "vesa800.lgo"})
       for (const bool kept : {false, true}) {
         if (unlisted && outputs.count(name) == 0) continue;  // unlisted, only exact names are seen
         const std::string row = std::string(kept ? ">> " : "> ") + name + (unlisted ? ", unlisted" : "");
@@ -1027,7 +1111,8 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
 // output, stop the run with "Could not write to": the write and the close
 // are checked apart, and a write that moves part of its bytes goes on. The
 // output that failed is gone, and what stood under its name before the run
-// stands there again.
+// stands there again. A call a signal interrupts is made again, and an
+// input only read from loses nothing when its close fails.
 TEST(LinksTest, WritesThatFailOrFallShort) {
   struct Row {
     const char* what;
@@ -1050,6 +1135,8 @@ TEST(LinksTest, WritesThatFailOrFallShort) {
       {"every write moves at most 7 bytes", shimmed({"SHIM_WRITE_AT_MOST=7"}), nullptr, "", after_all_jobs},
       {"every write to a copy moves nothing", shimmed({"SHIM_WRITES_NOTHING=vgahires.lgo"}), "vgahires.lgo",
        "Could not write to vgahires.lgo.\r\n", after_all_jobs},
+      {"every other read and write is interrupted", shimmed({"SHIM_INTERRUPTED=1"}), nullptr, "", after_all_jobs},
+      {"the close of the setup program fails", shimmed({"SHIM_CLOSE_FAILS=setup.exe"}), nullptr, "", after_all_jobs},
   };
   for (const Row& row : rows)
     for (const bool over_old : {false, true}) {

@@ -26,13 +26,19 @@
 //   SHIM_MIRROR=folder          a stat of anything whose real path lies in
 //                               folder reports another device, as a bindfs
 //                               mirror mounted there does
+//   SHIM_INODE=n                every stat call reports inode n, as files of
+//                               two file systems may share a number
 //   SHIM_WRITE_AT_MOST=n        no write moves more than n bytes
 //   SHIM_WRITES_NOTHING=name    each write to the file opened for writing as
 //                               name moves 0 bytes
 //   SHIM_FULL=name:n            the file opened for writing as name takes n
 //                               bytes, then each write fails with ENOSPC
-//   SHIM_CLOSE_FAILS=name       closing the file opened for writing as name
-//                               fails with EIO
+//   SHIM_CLOSE_FAILS=name       closing the file opened as name fails with
+//                               EIO
+//   SHIM_CREATE_FAILS=name:errno a create of name fails with that errno
+//   SHIM_INTERRUPTED=1          each read and each write fails with EINTR
+//                               before the call after it goes through, as
+//                               calls a signal interrupts do
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
@@ -90,7 +96,10 @@ int failing_close_fd = -1;
 int stuck_fd = -1;
 
 void note_descriptor(const char* path, int flags, int fd) {
-  if (fd < 0 || !writing(flags)) return;
+  if (fd < 0) return;
+  const char* closing = getenv("SHIM_CLOSE_FAILS");
+  if (closing != nullptr && strcmp(path, closing) == 0) failing_close_fd = fd;
+  if (!writing(flags)) return;
   char name[256];
   long room = 0;
   const char* full = getenv("SHIM_FULL");
@@ -98,8 +107,6 @@ void note_descriptor(const char* path, int flags, int fd) {
     full_fd = fd;
     full_room = room;
   }
-  const char* closing = getenv("SHIM_CLOSE_FAILS");
-  if (closing != nullptr && strcmp(path, closing) == 0) failing_close_fd = fd;
   const char* stuck = getenv("SHIM_WRITES_NOTHING");
   if (stuck != nullptr && strcmp(path, stuck) == 0) stuck_fd = fd;
 }
@@ -131,10 +138,30 @@ bool rename_fails(const char* from) {
   return true;
 }
 
+bool create_fails(const char* path, int flags) {
+  const char* setting = getenv("SHIM_CREATE_FAILS");
+  char name[256];
+  int error = 0;
+  if ((flags & O_CREAT) == 0 || setting == nullptr || sscanf(setting, "%255[^:]:%d", name, &error) != 2 ||
+      strcmp(path, name) != 0)
+    return false;
+  errno = error;
+  return true;
+}
+
+// Whether this call of a kind is the one in two that SHIM_INTERRUPTED fails.
+bool interrupted(bool& last_failed) {
+  if (getenv("SHIM_INTERRUPTED") == nullptr) return false;
+  last_failed = !last_failed;
+  if (last_failed) errno = EINTR;
+  return last_failed;
+}
+
 // Swaps the name first where asked, then opens it with the real call.
 int open_after_swap(const char* real_name, const char* path, int flags, va_list args) {
   const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
   swap_before_open(path, flags);
+  if (create_fails(path, flags)) return -1;
   const auto real = next<int (*)(const char*, int, ...)>(real_name);
   const int fd = real(path, flags, mode);
   note_descriptor(path, flags, fd);
@@ -191,6 +218,7 @@ int made_up(int result, Stat* st) {
     st->st_ino = ++inode;
     st->st_nlink = 1;
   }
+  if (result == 0 && getenv("SHIM_INODE") != nullptr) st->st_ino = static_cast<ino_t>(number("SHIM_INODE", 0));
   return result;
 }
 
@@ -295,7 +323,16 @@ int open64(const char* path, int flags, ...) {
   return fd;
 }
 
+ssize_t read(int fd, void* bytes, size_t count) {
+  static bool last_failed = false;
+  if (interrupted(last_failed)) return -1;
+  static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+  return real(fd, bytes, count);
+}
+
 ssize_t write(int fd, const void* bytes, size_t count) {
+  static bool last_failed = false;
+  if (interrupted(last_failed)) return -1;
   static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
   const long at_most = number("SHIM_WRITE_AT_MOST", 0);
   if (at_most > 0 && count > static_cast<size_t>(at_most)) count = static_cast<size_t>(at_most);

@@ -38,6 +38,14 @@ std::set<std::string> spellings(const std::string& name, unsigned count) {
   return all;
 }
 
+// The first count of the program's own names for what it moves aside.
+std::set<std::string> aside_names(unsigned count) {
+  std::set<std::string> all;
+  for (unsigned k = 0; k < count; ++k)
+    all.insert(std::string("HIRESGEN.~") + static_cast<char>('0' + k / 10) + static_cast<char>('0' + k % 10));
+  return all;
+}
+
 TEST(ProgramTest, AllInputsMakeEveryFile) {
   Scratch d;
   d.all_inputs();
@@ -59,6 +67,28 @@ TEST(ProgramTest, AllInputsMakeEveryFile) {
 }
 
 // Words that only look like the usage's or the version's are ignored.
+// With ten of the program's aside names taken the eleventh serves, and an
+// output under sixteen spellings has each moved aside: the run is whole,
+// and the names another run left stay.
+TEST(ProgramTest, AsideNamesAndSpellingsUpToTheMostServe) {
+  struct Row {
+    const char* what;
+    unsigned taken;  // aside names left by a run that was cut short
+    unsigned spelt;  // spellings of an old vesa800.lgo
+  };
+  for (const Row& row : {Row{"ten aside names taken", 10, 1}, Row{"sixteen spellings of a copy", 0, 16}}) {
+    Scratch d;
+    d.all_inputs();
+    for (const std::string& name : spellings("vesa800.lgo", row.spelt)) d.put(name, "an old " + name);
+    for (const std::string& name : aside_names(row.taken)) d.input(name, "left by a run that was cut short");
+    const Result r = d.run();
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.err, "") << row.what;
+    EXPECT_EQ(d.file("vesa800.lgo"), lgo) << row.what;
+    EXPECT_EQ(d.listing(), with(with(with(input_names, derived), copies), aside_names(row.taken))) << row.what;
+  }
+}
+
 TEST(ProgramTest, ArgumentsAreIgnored) {
   Scratch d;
   d.all_inputs();
@@ -305,6 +335,22 @@ INSTANTIATE_TEST_SUITE_P(
               "Cannot open SETUP.EXE for read.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"}},
         Fault{"companion_a_link_to_a_device", [](Scratch& d) { d.link("egahires.grb", "/dev/zero"); },
               "Cannot open egahires.grb\r\n", after_all_jobs, derived},
+        // Proven before each output, a link to a FIFO is opened without
+        // waiting for a writer.
+        Fault{"companion_a_link_to_a_fifo",
+              [](Scratch& d) {
+                ASSERT_EQ(mkfifo((d.path() / "grb.fifo").c_str(), 0600), 0);
+                d.link("egahires.grb", "grb.fifo");
+              },
+              "Cannot open egahires.grb\r\n", after_all_jobs, with(derived, {"grb.fifo"})},
+        // Unlisted, the FIFO is told by its own look.
+        Fault{"setup_a_fifo_in_a_directory_that_cannot_be_listed",
+              [](Scratch& d) {
+                d.remove("setup.exe");
+                ASSERT_EQ(mkfifo((d.path() / "setup.exe").c_str(), 0600), 0);
+              },
+              "Cannot open SETUP.EXE for read.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"},
+              {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
         Fault{"driver_a_socket_and_no_exe",
               [](Scratch& d) {
                 d.remove("EGAHIRES.DRV");
@@ -338,6 +384,19 @@ INSTANTIATE_TEST_SUITE_P(
               "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived},
         Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
               "Cannot open vgahires.grb\r\n", after_all_jobs, with(derived, {"vgahires.grb"})},
+        // An old file that must move finds none of the program's hundred
+        // names free: the output is refused, the file stays.
+        Fault{"setup_output_over_an_old_one_with_every_aside_name_taken",
+              [](Scratch& d) {
+                d.put("vgasetup.exe", "an old vgasetup.exe");
+                for (const std::string& name : aside_names(100)) d.input(name, "left by a run that was cut short");
+              },
+              "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, with(derived, aside_names(100))},
+        // A create that fails once the old file is aside puts it back.
+        Fault{"setup_output_create_fails_over_an_old_one",
+              [](Scratch& d) { d.put("vgasetup.exe", "an old vgasetup.exe"); },
+              "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived,
+              {"SHIM_CREATE_FAILS=vgasetup.exe:" + std::to_string(EIO)}},
         // An output's name holds at most 16 spellings that can be moved aside.
         Fault{"copy_output_under_17_spellings",
               [](Scratch& d) {
@@ -427,6 +486,9 @@ TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
        "Standard output goes into EGAHIRES.GRB, an input: nothing is made.\r\n"},
       {"standard output into an old copy linked to its source", "vesa800.lgo", nullptr, "vesa800.lgo", "",
        "Standard output goes into egahires.lgo, an input: nothing is made.\r\n"},
+      // Two inputs of one file: the first in byte order is named.
+      {"standard output into a companion the other is a hard link to", "egahires.lgo", nullptr, "egahires.grb", "",
+       "Standard output goes into egahires.grb, an input: nothing is made.\r\n"},
       {"standard error into the driver", nullptr, "EGAHIRES.DRV", nullptr,
        "Standard error goes into EGAHIRES.DRV, an input: nothing is made.\r\n", ""},
       {"both into the driver", "EGAHIRES.DRV", "EGAHIRES.DRV", nullptr, "", ""},
