@@ -160,8 +160,9 @@ class Dos:
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
                  stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
-                 version=(5, 0), when=None, devices=()):
+                 version=(5, 0), when=None, devices=(), tail=b""):
         self.com = com
+        self.tail = tail  # the command tail, as typed after the program's name
         self.writable_from = writable_from
         self.files = {dos_name(n): Data(b) for n, b in files.items()}
         for name, written in (when or {}).items():
@@ -235,7 +236,8 @@ class Dos:
         psp = bytearray(256)
         psp[0:2] = b"\xCD\x20"                     # INT 20h, for a RET to 0
         struct.pack_into("<H", psp, 2, top)        # first segment past our memory
-        psp[0x80:0x82] = b"\x00\x0D"               # an empty command tail
+        psp[0x80] = len(self.tail)                 # the command tail: its length, its text, a CR
+        psp[0x81:0x82 + len(self.tail)] = self.tail + b"\x0D"
         uc.mem_write(base, bytes(psp))
         uc.mem_write(base + 0x100, self.com)
         for reg in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):

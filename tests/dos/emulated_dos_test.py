@@ -10,9 +10,9 @@ program on the same inputs with the nearest fault POSIX can make. A report
 in a file on a drive that fills stops where it has no cluster. Complete
 runs, over outputs that share a file with an input as host links do, under
 two host spellings, over empty inputs, a 70000-byte companion, and its own
-outputs with one cluster free, are compared with POSIX's complete run. Then
-the refusals: an 8086, an 80286 and too little memory. Last, the
-instructions of a full run are counted.
+outputs with one cluster free, are compared with POSIX's complete run, and
+command tails with its arguments. Then the refusals: an 8086, an 80286 and
+too little memory. Last, the instructions of a full run are counted.
 
 Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and MAKE_SAMPLE set,
 one group (a class below) per test: "emulated_dos_test.py Links";
@@ -67,7 +67,7 @@ def sample():
     return {name: (SAMPLE / name).read_bytes() for name in INPUT_NAMES}
 
 
-def run_posix(inputs, arrange=lambda d: None, stdout_full=False, file_size_limit=None):
+def run_posix(inputs, arrange=lambda d: None, stdout_full=False, file_size_limit=None, args=()):
     """The POSIX program in a fresh directory; files come back under their
     DOS names, all but links and directories, which stand for a fault. With
     a file size limit, every write past it fails, as on a full disk."""
@@ -80,7 +80,7 @@ def run_posix(inputs, arrange=lambda d: None, stdout_full=False, file_size_limit
             (pathlib.Path(d) / name).write_bytes(data)
         arrange(pathlib.Path(d))
         with open("/dev/full", "wb") as full:
-            p = subprocess.run([HIRESGEN], cwd=d, stdout=full if stdout_full else subprocess.PIPE,
+            p = subprocess.run([HIRESGEN, *args], cwd=d, stdout=full if stdout_full else subprocess.PIPE,
                                stderr=subprocess.PIPE, preexec_fn=None if file_size_limit is None else limit)
         files = {dos_name(f.name): f.read_bytes() for f in pathlib.Path(d).iterdir()
                  if f.is_file() and not f.is_symlink()}
@@ -309,6 +309,10 @@ class CompleteRuns(unittest.TestCase):
             # Each old output's clusters are free again once it is deleted,
             # before the room for the new one is judged.
             ("a second run over its own outputs with one cluster free", {**i, **made}, {}, {"free_clusters": 1}),
+            # The same where each new name needs a cluster for the directory:
+            # the old file must go before the create takes it.
+            ("a second run over its own outputs with one cluster free and a full directory", {**i, **made}, {},
+             {"free_clusters": 1, "directory_room": 0}),
             # 3Ch, once each name is shown free: 5Bh is of DOS 3.
             ("a second run over its own outputs on DOS 2", {**i, **made}, {}, {"version": (2, 11)}),
             # An interrupted run's names are passed over and kept.
@@ -385,10 +389,21 @@ class Replacing(unittest.TestCase):
              {"links": {"setup.exe": "VESA800.DRV"}}, 1, b"Cannot open SETUP.EXE for read.\r\n",
              "Creating VGASETUP.", {n: None for n in made if n not in ("VGAHIRES.DRV", "VESA800.DRV")}
              | {"SETUP.EXE": made["VESA800.DRV"]}),
+            # The same for the last input, a companion.
+            ("egahires.lgo a host link to VESA800.LGO, which holds the companion",
+             {n: b for n, b in i.items() if n != "egahires.lgo"} | {"VESA800.LGO": i["egahires.lgo"]},
+             {"links": {"egahires.lgo": "VESA800.LGO"}}, 1, b"vesa800.lgo is the same file as EGAHIRES.LGO.\r\n", "",
+             {"VESA800.LGO": i["egahires.lgo"]}),
             # A failed output: what stood under its name comes back.
             ("a full disk under the VGA driver, over an old one", {**i, "VGAHIRES.DRV": old},
              {"faults": {"VGAHIRES.DRV": Fault(disk_full_after=100)}}, 1, b"Could not write to VGAHIRES.DRV.\r\n",
              first, {n: None for n in made} | {"VGAHIRES.DRV": old}),
+            # With just the room the output takes, the old file stays aside
+            # while it is written, and comes back when the write fails.
+            ("a full disk under the VGA driver, over an old one, with just the room the driver takes",
+             {**i, "VGAHIRES.DRV": old}, {"faults": {"VGAHIRES.DRV": Fault(disk_full_after=100)},
+                                          "free_clusters": clusters(len(made["VGAHIRES.DRV"])) + 1}, 1,
+             b"Could not write to VGAHIRES.DRV.\r\n", first, {n: None for n in made} | {"VGAHIRES.DRV": old}),
             ("the VGA driver's writes lost at its close, over an old one", {**i, "VGAHIRES.DRV": old},
              {"faults": {"VGAHIRES.DRV": Fault(kept_at_close=0)}}, 1, b"Could not write to VGAHIRES.DRV.\r\n",
              first, {n: None for n in made} | {"VGAHIRES.DRV": old}),
@@ -431,6 +446,24 @@ class Replacing(unittest.TestCase):
                     if data is not None:
                         expected[dos_name(name)] = data
                 self.assertEqual(got.files, expected)
+
+
+class CommandTails(unittest.TestCase):
+    """The command tail as DOS lays it in the PSP, read into words as the
+    POSIX program takes its arguments: a switch against the program's
+    name, with no space before it, and one past a long ignored word."""
+
+    def test_each_as_posix(self):
+        long_word = "x" * 100
+        for what, tail, args in (("a switch against the name", b"/?", ["/?"]),
+                                 ("the version after a long ignored word", f" {long_word} -V".encode(),
+                                  [long_word, "-V"])):
+            with self.subTest(what):
+                inputs = sample()
+                expected = run_posix(inputs, args=args)
+                got = run_dos(inputs, tail=tail)
+                self.assertEqual((got.status, got.stdout, got.stderr, got.files),
+                                 (expected.status, expected.stdout, expected.stderr, expected.files))
 
 
 class Refusals(unittest.TestCase):
