@@ -146,11 +146,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "Could not read EGAHIRES.DRV.\r\n", false, "VGAHIRES.DRV", false, nullptr},
         Failure{"read_error_part_way", &setup_job, [] { fake::files["setup.exe"] = read_fails(50); },
                 "Could not read SETUP.EXE.\r\n", false, "vgasetup.exe", false, nullptr},
+        // A read that fails once ends the load, though a next read would go on.
+        Failure{"read_error_part_way_once", &setup_job,
+                [] {
+                  fake::files["setup.exe"] = read_fails(50);
+                  fake::files["setup.exe"].fails_once = true;
+                },
+                "Could not read SETUP.EXE.\r\n", false, "vgasetup.exe", false, nullptr},
         Failure{"read_error_on_the_byte_past_40000", &setup_job,
                 [] { fake::files["setup.exe"] = read_fails(40000, std::string(40001, 'x')); },
                 "Could not read SETUP.EXE.\r\n", false, "vgasetup.exe", false, nullptr},
         Failure{"output_is_a_directory", &setup_job, [] { fake::files["vgasetup.exe"] = fake::File{"", true}; },
                 "Cannot open VGASETUP.EXE for write.\r\n", true, "vgasetup.exe", true, nullptr},
+        // The driver's extension names the output in every message.
+        Failure{"exe_output_is_a_directory", &vesa_driver_job,
+                [] {
+                  fake::files["EGAHIRES.EXE"] = fake::files.at("EGAHIRES.DRV");
+                  fake::files.erase("EGAHIRES.DRV");
+                  fake::files["VESA800.EXE"] = fake::File{"", true};
+                },
+                "Cannot open VESA800.EXE for write.\r\n", true, "VESA800.EXE", true, nullptr},
         // A write or close that fails puts the old output back.
         Failure{"disk_full", &vga_driver_job, [] { fake::files["VGAHIRES.DRV"] = disk_space(2); },
                 "Could not write to VGAHIRES.DRV.\r\n", true, "VGAHIRES.DRV", true, "61 6E 20 6F 6C 64 20 6F 75 74 70 75 74"},

@@ -138,10 +138,13 @@ Handle create_for_write(const char* name, Size, Refusal& refusal) {
 
 int read(Handle file, u8* bytes, u16 count) {
   fake::Open& h = handles.at(file);
-  const fake::File& f = files.at(h.name);
+  fake::File& f = files.at(h.name);
   long n = std::min<long>(count, static_cast<long>(f.bytes.size()) - h.position);
   if (f.read_fails_at >= 0 && h.position + n > f.read_fails_at) {
-    if (h.position >= f.read_fails_at) return -1;
+    if (h.position >= f.read_fails_at) {
+      if (f.fails_once) f.read_fails_at = -1;
+      return -1;
+    }
     n = f.read_fails_at - h.position;  // a short read first, then the error
   }
   std::copy_n(f.bytes.data() + h.position, n, bytes);

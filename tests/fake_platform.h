@@ -12,6 +12,7 @@ struct File {
   std::string bytes;
   bool directory = false;       // opens neither for reading nor for writing
   long read_fails_at = -1;      // a read that reaches this offset fails
+  bool fails_once = false;      // and only that read: the next goes on from there
   long disk_space = -1;         // bytes that fit when written; -1 unlimited
   bool close_fails = false;     // closing after a write reports an error
   bool no_room = false;         // the disk under the name has no room at all

@@ -223,6 +223,9 @@ TEST(LinksTest, ARunOverEarlierOutputsKeepsLeftoversAndFollowsTheUmask) {
       {"a kernel without renameat2", {"SHIM_NO_RENAME2=" + std::to_string(ENOSYS)}, 022},
       {"unlisted", {unlisted}, 022},
       {"unlisted, no rename without replacing", {unlisted, no_rename2}, 022},
+      // A listed leftover is passed over unlooked at, though a look would fail.
+      {"a leftover that cannot be looked at, no rename without replacing",
+       {no_rename2, "SHIM_LSTAT_FAILS=HIRESGEN.~00:" + std::to_string(EIO)}, 022},
       {"every output spelt three ways", {}, 022, true},
   };
   for (const Row& row : rows) {
