@@ -160,8 +160,9 @@ class Dos:
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
                  stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
-                 version=(5, 0), when=None, devices=(), tail=b""):
+                 version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False):
         self.com = com
+        self.creates_new_only = creates_new_only  # a create by 3Ch, which may truncate, is a fault
         self.tail = tail  # the command tail, as typed after the program's name
         self.writable_from = writable_from
         self.files = {dos_name(n): Data(b) for n, b in files.items()}
@@ -528,6 +529,8 @@ class Dos:
             return self._fail(f"{name} created with attributes")
         if new_only and self.version[0] < 3:
             return self._fail(f"5Bh on DOS {self.version[0]}, which has no such service")
+        if not new_only and self.creates_new_only:
+            return self._fail(f"3Ch on DOS {self.version[0]}, where 5Bh makes {name} only if nothing stands there")
         fault = self._fault(name)
         if new_only and (name in self.files or name in self.directories):
             return self._error(uc, FILE_EXISTS)

@@ -315,6 +315,9 @@ class CompleteRuns(unittest.TestCase):
              {"free_clusters": 1, "directory_room": 0}),
             # 3Ch, once each name is shown free: 5Bh is of DOS 3.
             ("a second run over its own outputs on DOS 2", {**i, **made}, {}, {"version": (2, 11)}),
+            # 5Bh from DOS 3 on, the first that has it.
+            ("a second run over its own outputs on DOS 3.30", {**i, **made}, {},
+             {"version": (3, 30), "creates_new_only": True}),
             # An interrupted run's names are passed over and kept.
             ("a second run beside an interrupted run's HIRESGEN.~00 and ~01", {**i, **made, "HIRESGEN.~00": b"left",
                                                                               "HIRESGEN.~01": b"over"}, {}),
