@@ -551,6 +551,9 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
 // would replace it. A folder that comes under an output's name refuses
 // that output; an old output that goes needs no move, also where neither
 // standard stream is a file, so that nothing was looked at at the start.
+// A companion replaced meanwhile by a new file of its bytes, where nothing
+// asked for it at the start, is taken as the run finds it when it first
+// asks.
 TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
   struct Row {
     const char* what;
@@ -589,6 +592,12 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
       {"a folder comes under the setup program's output",
        [](Scratch& d) { fs::create_directory(d.path() / "vgasetup.exe"); },
        "Cannot open VGASETUP.EXE for write.\r\n"},
+      {"a companion replaced by a new file of its bytes, neither stream a file",
+       [](Scratch& d) {
+         d.remove("egahires.grb");
+         d.put("egahires.grb", grb);
+       },
+       "", true},
   };
   for (const Row& row : rows) {
     Scratch d;
