@@ -560,6 +560,11 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     std::function<void(Scratch&)> link;
     std::string err = {};
     bool out_to_null = false;
+    std::vector<std::string> shim = {};  // further settings of the shim
+  };
+  const std::function<void(Scratch&)> grb_replaced = [](Scratch& d) {
+    d.remove("egahires.grb");
+    d.put("egahires.grb", grb);
   };
   const Row rows[] = {
       {"inputs become links to the old outputs",
@@ -592,12 +597,9 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
       {"a folder comes under the setup program's output",
        [](Scratch& d) { fs::create_directory(d.path() / "vgasetup.exe"); },
        "Cannot open VGASETUP.EXE for write.\r\n"},
-      {"a companion replaced by a new file of its bytes, neither stream a file",
-       [](Scratch& d) {
-         d.remove("egahires.grb");
-         d.put("egahires.grb", grb);
-       },
-       "", true},
+      {"a companion replaced by a new file of its bytes, neither stream a file", grb_replaced, "", true},
+      {"a companion replaced by a new file of its bytes, neither stream a file, unlisted", grb_replaced, "", true,
+       {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -605,7 +607,8 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     for (const char* name : {"vgahires.grb", "vesa800.grb"}) d.put(name, grb);
     for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
     Hold hold(d.path());
-    Launch how = shimmed({hold.setting("setup.exe")});
+    Launch how = shimmed(row.shim);
+    how.env.push_back(hold.setting("setup.exe"));
     if (row.out_to_null) no_stream_is_a_file(how);
     Running running(d.path(), how);
     const bool held = hold.reached();
