@@ -606,6 +606,12 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     d.all_inputs();
     for (const char* name : {"vgahires.grb", "vesa800.grb"}) d.put(name, grb);
     for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
+    // The inputs were written long before the run, as a user's files are:
+    // a file made meanwhile is not theirs by its time.
+    for (const char* name : run_inputs::all) {
+      const timespec at[2] = {{1700000000, 0}, {1700000000, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / name).c_str(), at, 0), 0) << row.what;
+    }
     Hold hold(d.path());
     Launch how = shimmed(row.shim);
     how.env.push_back(hold.setting("setup.exe"));
