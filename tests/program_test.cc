@@ -351,6 +351,14 @@ INSTANTIATE_TEST_SUITE_P(
               },
               "Cannot open SETUP.EXE for read.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"},
               {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
+        // And where that look fails too, by a look at what it opens to.
+        Fault{"setup_a_fifo_that_cannot_be_listed_or_looked_at",
+              [](Scratch& d) {
+                d.remove("setup.exe");
+                ASSERT_EQ(mkfifo((d.path() / "setup.exe").c_str(), 0600), 0);
+              },
+              "Cannot open SETUP.EXE for read.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"},
+              {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE), "SHIM_LSTAT_FAILS=setup.exe:" + std::to_string(EIO)}},
         Fault{"driver_a_socket_and_no_exe",
               [](Scratch& d) {
                 d.remove("EGAHIRES.DRV");
