@@ -562,9 +562,10 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     bool out_to_null = false;
     std::vector<std::string> shim = {};  // further settings of the shim
   };
+  // Renamed over it, the new file cannot take the old one's inode number.
   const std::function<void(Scratch&)> grb_replaced = [](Scratch& d) {
-    d.remove("egahires.grb");
-    d.put("egahires.grb", grb);
+    d.put("egahires.grb.new", grb);
+    fs::rename(d.path() / "egahires.grb.new", d.path() / "egahires.grb");
   };
   const Row rows[] = {
       {"inputs become links to the old outputs",
