@@ -598,6 +598,12 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
       {"a folder comes under the setup program's output",
        [](Scratch& d) { fs::create_directory(d.path() / "vgasetup.exe"); },
        "Cannot open VGASETUP.EXE for write.\r\n"},
+      {"a folder takes an old copy's place",
+       [](Scratch& d) {
+         fs::remove(d.path() / "vgahires.grb");
+         fs::create_directory(d.path() / "vgahires.grb");
+       },
+       "Cannot open vgahires.grb\r\n"},
       {"a companion replaced by a new file of its bytes, neither stream a file", grb_replaced, "", true},
       {"a companion replaced by a new file of its bytes, neither stream a file, unlisted", grb_replaced, "", true,
        {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},

@@ -115,6 +115,12 @@ bool look(Entry& e) {
   return true;
 }
 
+bool look_again(Entry& e) {
+  e.looked = false;
+  e.gone = false;
+  return look(e);
+}
+
 void add_entry(const char* name) {
   Entry* e = find_exact(name);
   if (e == nullptr) {

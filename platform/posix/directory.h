@@ -36,6 +36,10 @@ bool each_spelling(const char* name, bool (*visit)(Entry& e, void* context), voi
 // The entry's own lstat, asked once; false when it cannot be told.
 bool look(Entry& e);
 
+// The same asked again, for what the run is about to move: a look at the
+// start, for the streams, may be old by then.
+bool look_again(Entry& e);
+
 // Adds a file the run created to the listing, or takes one away.
 void add_entry(const char* name);
 void remove_entry(const char* name);

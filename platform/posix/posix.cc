@@ -105,10 +105,11 @@ bool output_failed = false;
 
 // Whether what stands under a name may be moved aside for a new file: not
 // a directory, nor a file that may not be written, links followed; a link
-// to nothing, or to a loop, may go.
+// to nothing, or to a loop, may go. A folder may have taken a file's place
+// since the listing, or since a look at the start.
 bool may_go(posix::Entry& e, void*) {
   if (e.type == DT_DIR) return false;
-  if (!posix::look(e)) return false;
+  if (!posix::look_again(e)) return false;
   if (e.gone) return true;
   if (S_ISDIR(e.st.st_mode)) return false;
   if (faccessat(AT_FDCWD, e.name, W_OK, 0) == 0) return true;
