@@ -41,7 +41,9 @@ for name in Planted.Runs emulated_dos.Planted2Runs; do
   judged "$name" && grep -q "all 1 tests ran" "$work/out" || { fail "$name did not run and pass:"; cat "$work/out" >&2; }
 done
 
-(cd "$work/build" && env -u HIRESGEN_REQUIRE_ALL "$ctest" -R '^(Planted|exit_77|emulated_dos[.]Planted)') >"$work/out" 2>&1 ||
+judged no_unicorn.Budget && { fail "a group without Unicorn passed under HIRESGEN_REQUIRE_ALL=1:"; cat "$work/out" >&2; }
+
+(cd "$work/build" && env -u HIRESGEN_REQUIRE_ALL "$ctest" -R '^(Planted|exit_77|emulated_dos[.]Planted|no_unicorn[.]Budget$)') >"$work/out" 2>&1 ||
   { fail "without the switch, the planted skips fail:"; cat "$work/out" >&2; }
 
 # A group that --list cannot see would never be registered: every group's run says so.
