@@ -904,9 +904,10 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
 // A report into a file that only looks like one of the run's files, from
 // what a mirror shows as another device: the same size and second as an
 // input but other nanoseconds, the same size and time as a link under an
-// output's name, which is no file, or empty and of an input's inode number,
-// which another file system may give it. The run goes on, and the report
-// is appended.
+// output's name, which is no file, or as a folder under an input's name,
+// which no input opens to, or empty and of an input's inode number, which
+// another file system may give it. The run goes on, and the report is
+// appended.
 TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
   struct Row {
     const char* what;
@@ -914,18 +915,21 @@ TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
     long nanoseconds;  // the report's, where the name's are 500000000
     bool empty_under_one_inode = false;  // the report empty, every file of inode 4242
     long seconds_later = 0;              // the report's time past the name's second
+    bool like_is_a_folder = false;       // the name made a folder first
   };
   const Row rows[] = {
       {"the same size and second as an input, other nanoseconds", "egahires.grb", 600000000},
       {"the same size and time as a link under an output's name", "vgahires.lgo", 500000000},
       {"empty, under an input's inode number", "egahires.grb", 500000000, true},
       {"the same size and nanoseconds as an input, another second", "egahires.grb", 500000000, false, 1},
+      {"the same size and time as a folder under an input's name", "EGAHIRES.EXE", 500000000, false, 0, true},
   };
   for (const Row& row : rows) {
     Scratch d, elsewhere;
     d.all_inputs();
     d.input("kept", "a file the link leads to");
     d.link("vgahires.lgo", "kept");
+    if (row.like_is_a_folder) d.directory(row.like);
     const timespec at[2] = {{1700000000, 500000000}, {1700000000, 500000000}};
     ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / row.like).c_str(), at, AT_SYMLINK_NOFOLLOW), 0) << row.what;
     struct stat like;
