@@ -35,7 +35,9 @@
 //                               bytes, then each write fails with ENOSPC
 //   SHIM_CLOSE_FAILS=name       closing the file opened as name fails with
 //                               EIO
-//   SHIM_CREATE_FAILS=name:errno a create of name fails with that errno
+//   SHIM_CREATE_FAILS=name:errno[:once]
+//                               a create of name fails with that errno;
+//                               with once, only the first
 //   SHIM_INTERRUPTED=1          each read and each write fails with EINTR
 //                               before the call after it goes through, as
 //                               calls a signal interrupts do
@@ -139,12 +141,14 @@ bool rename_fails(const char* from) {
 }
 
 bool create_fails(const char* path, int flags) {
+  static bool failed = false;
   const char* setting = getenv("SHIM_CREATE_FAILS");
-  char name[256];
+  char name[256], how[16] = "";
   int error = 0;
-  if ((flags & O_CREAT) == 0 || setting == nullptr || sscanf(setting, "%255[^:]:%d", name, &error) != 2 ||
-      strcmp(path, name) != 0)
+  if ((flags & O_CREAT) == 0 || setting == nullptr || sscanf(setting, "%255[^:]:%d:%15s", name, &error, how) < 2 ||
+      strcmp(path, name) != 0 || (failed && strcmp(how, "once") == 0))
     return false;
+  failed = true;
   errno = error;
   return true;
 }

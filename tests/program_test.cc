@@ -405,6 +405,11 @@ INSTANTIATE_TEST_SUITE_P(
               [](Scratch& d) { d.put("vgasetup.exe", "an old vgasetup.exe"); },
               "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived,
               {"SHIM_CREATE_FAILS=vgasetup.exe:" + std::to_string(EIO)}},
+        // Only a create that found something under the name is made again.
+        Fault{"setup_output_create_fails_once_over_an_old_one",
+              [](Scratch& d) { d.put("vgasetup.exe", "an old vgasetup.exe"); },
+              "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived,
+              {"SHIM_CREATE_FAILS=vgasetup.exe:" + std::to_string(EIO) + ":once"}},
         // An output's name holds at most 16 spellings that can be moved aside.
         Fault{"copy_output_under_17_spellings",
               [](Scratch& d) {
