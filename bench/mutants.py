@@ -659,7 +659,9 @@ class Worker:
             text = f.read()
         if status == 0:
             return None
-        failed = dict(FAILED.findall(text))
+        # ctest's own closing list, not one a test printed of its own tests.
+        closing = text.rsplit("The following tests FAILED:", 1)
+        failed = dict(FAILED.findall(closing[1])) if len(closing) == 2 else {}
         if status is None:
             failed["(the whole run)"] = "Timeout"
         return failed or {"(ctest)": f"status {status}"}
