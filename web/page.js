@@ -25,8 +25,8 @@
   // is copied. A small run, and any where no worker can be made, happens
   // in the page, which saves the worker's round trip. The page hands a
   // large run's pieces over as it reads them: the worker works out each
-  // file's CRC-32 and makes its Blob a piece at a time while the page
-  // reads on, and a copy of all of a file takes both.
+  // file's CRC-32 a piece at a time while the page reads on, a copy of all
+  // of a file takes it, and the outputs' bytes come back as they are.
   function workerMain(hostFactory, moduleBase64) {
     const host = hostFactory();
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
@@ -35,20 +35,20 @@
     self.onmessage = (event) => {
       const m = event.data;
       if (m.piece) {
-        if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0, parts: [] });
+        if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0 });
         const h = held.get(m.id);
         h.pieces.push(m.piece);
         h.crc = crc(h.crc, m.piece);
-        h.parts.push(new Blob([m.piece], { type: 'application/octet-stream' }));
         return;
       }
       const files = m.files.map((f) => {
-        const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0, parts: [] };
+        const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0 };
         if (h === null || f.pieces === null) return f;
-        return { name: f.name, pieces: h.pieces, crc: h.crc, blob: new Blob(h.parts, { type: 'application/octet-stream' }) };
+        return { name: f.name, pieces: h.pieces, crc: h.crc };
       });
       held = new Map();
-      self.postMessage(runOver(host, module, files));
+      const result = runOver(host, module, files);
+      self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
     };
   }
 
@@ -61,7 +61,6 @@
       name: f.name,
       size: f.pieces ? f.pieces.reduce((n, p) => n + p.length, 0) : 0,
       crc: f.crc,
-      packed: f.blob ? [f.blob] : undefined,
       read(position, count) {
         if (f.pieces === null) throw new Error('not read');
         const size = f.pieces.length ? f.pieces[0].length : 0;
@@ -76,13 +75,9 @@
         return joined;
       },
     });
-    // Each piece folded into the Blob before it: WebKit makes one Blob of
-    // many large pieces far more slowly than a Blob of a Blob and a piece.
-    const fold = (pieces) => pieces.reduce((b, p) => new Blob([b, p], { type: 'application/octet-stream' }),
-                                           new Blob([], { type: 'application/octet-stream' }));
-    const result = host.run(module, files.map(pageFile), { pack: (pieces) => [fold(pieces)] });
-    const outputs = result.outputs.map((o) => ({ name: o.name, blob: o.pieces[0] || new Blob([], { type: 'application/octet-stream' }),
-                                                 size: o.size, crc: o.crc, whole: o.whole }));
+    // An output's pieces are kept as they are, a buffer of up to 16 MB each.
+    const result = host.run(module, files.map(pageFile), { pack: (pieces) => pieces });
+    const outputs = result.outputs.map((o) => ({ name: o.name, pieces: o.pieces, size: o.size, crc: o.crc, whole: o.whole }));
     return { status: result.status, crash: result.crash, report: result.report, outputs };
   }
 
@@ -254,6 +249,8 @@
     controls();
     for (const url of urls) URL.revokeObjectURL(url);
     urls = [];
+    unmade.clear();
+    blobs = new Map();
     $('report').textContent = '';
     $('outputs').textContent = '';
     $('outputs-note').textContent = 'None yet.';
@@ -271,13 +268,45 @@
     else finished(runOver(host, module, files));
   }
 
-  function link(blob, name, text) {
+  // A download's Blob is made when its link is first pressed, focused or
+  // opened for its menu, before the browser follows it: a large copy's
+  // Blob costs WebKit as long as reading the file did, and a user takes the
+  // zip or the files, seldom both. Until then the link holds what makes it.
+  const unmade = new Map();
+  let blobs = new Map();
+  function lazy(a, make) {
+    a.href = '#';
+    unmade.set(a, make);
+  }
+  const makeNow = (e) => {
+    const a = e.target instanceof Element ? e.target.closest('a') : null;
+    const make = a && unmade.get(a);
+    if (!make) return;
+    unmade.delete(a);
+    a.href = URL.createObjectURL(make());
+    urls.push(a.href);
+  };
+  for (const type of ['pointerdown', 'focusin', 'click', 'auxclick', 'contextmenu', 'dragstart']) {
+    document.addEventListener(type, makeNow, true);
+  }
+
+  // An output's Blob, one for outputs of the same pieces (the two copies of
+  // a companion). Each piece is folded into the Blob before it: WebKit
+  // makes one Blob of many large pieces far more slowly than a Blob of a
+  // Blob and a piece.
+  const blobOf = (o) => {
+    if (!blobs.has(o.pieces)) {
+      blobs.set(o.pieces, o.pieces.reduce((b, p) => new Blob([b, p], { type: 'application/octet-stream' }),
+                                          new Blob([], { type: 'application/octet-stream' })));
+    }
+    return blobs.get(o.pieces);
+  };
+
+  function link(o) {
     const a = document.createElement('a');
-    const url = URL.createObjectURL(blob);
-    urls.push(url);
-    a.href = url;
-    a.download = name;
-    a.textContent = text;
+    lazy(a, () => blobOf(o));
+    a.download = o.name;
+    a.textContent = o.name;
     return a;
   }
 
@@ -322,18 +351,17 @@
     for (const o of result.outputs) {
       const item = document.createElement('li');
       if (o.whole) {
-        item.append(link(o.blob, o.name, o.name), ` ${bytes(o.size)}`);
+        item.append(link(o), ` ${bytes(o.size)}`);
       } else {
         item.className = 'cut';
         item.textContent = `${o.name}: not made in full (the run stopped after ${bytes(o.size)} of it), so it is left out`;
       }
       ul.append(item);
     }
-    const zip = whole.length ? makeZip(whole, new Date()) : null;
+    const zip = whole.length ? makeZip(whole.map((o) => ({ ...o, blob: () => blobOf(o) })), new Date()) : null;
     if (zip) {
       const a = $('zip');
-      a.href = URL.createObjectURL(zip);
-      urls.push(a.href);
+      lazy(a, zip);
       a.textContent = result.status === 0 ? 'Download all (zip)' :
         `Download the ${plural(whole.length, 'file', 'files')} made before the failure (zip)`;
       $('zip-line').hidden = false;
