@@ -22,18 +22,40 @@
   // A large run happens in a worker over bytes the page read and handed
   // over: every engine lets a page read its picked files, not every one
   // lets a worker read them, and the page answers while a large companion
-  // is copied. A small run, and any where no worker can be made, happens
-  // in the page, which saves the worker's round trip. The page hands a
-  // large run's pieces over as it reads them: the worker works out each
-  // file's CRC-32 a piece at a time while the page reads on, a copy of all
-  // of a file takes it, and the outputs' bytes come back as they are.
+  // is copied. The page hands a large run's pieces over as it reads them:
+  // the worker works out each file's CRC-32 a piece at a time while the
+  // page reads on, a copy of all of a file takes it, and the outputs'
+  // bytes come back as they are. A small run happens in the worker over
+  // the files themselves where the worker may read them (asked once, with
+  // a file the page makes), since Chromium gives a read begun by a click
+  // in the page only at its next frame; elsewhere it happens in the page.
   function workerMain(hostFactory, moduleBase64) {
     const host = hostFactory();
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
     const crc = host.crcOf(module);
     let held = new Map();
-    self.onmessage = (event) => {
+    self.onmessage = async (event) => {
       const m = event.data;
+      if (m.probe) {
+        self.postMessage({ reads: await m.probe.arrayBuffer().then(() => true, () => false) });
+        return;
+      }
+      if (m.read) {
+        const unread = [];
+        const files = await Promise.all(m.read.map(async (f, i) => {
+          if (!f.file) return { name: f.name, pieces: null };
+          try {
+            return { name: f.name, pieces: [new Uint8Array(await f.file.arrayBuffer())] };
+          } catch (e) {
+            unread.push({ index: i, reason: e && e.name ? e.name : String(e) });
+            return { name: f.name, pieces: null };
+          }
+        }));
+        const result = runOver(host, module, files);
+        result.unread = unread;
+        self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
+        return;
+      }
       if (m.piece) {
         if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0 });
         const h = held.get(m.id);
@@ -82,9 +104,11 @@
   }
 
   let worker = null;
+  let workerReads = false;
   try {
     worker = new Worker(URL.createObjectURL(new Blob(
       [`${runOver}\n(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
+    worker.postMessage({ probe: new File(['a file of the page\'s own'], 'probe.txt') });
   } catch (e) {
     worker = null;
   }
@@ -98,6 +122,7 @@
   let startedAt = 0;
   let leftOutOfFolder = 0;
   let unread = [];  // the files of this run that the browser would not give
+  let sent = [];  // the files of a run that the worker reads, in its order
 
   function add(files, leftOut) {
     if (running) return;
@@ -261,6 +286,11 @@
     unread = [];
     const wanted = new Set(looked.filter((g) => g.file).map((g) => g.file));
     const large = worker && [...wanted].reduce((n, f) => n + f.size, 0) >= piece;
+    if (!large && workerReads) {
+      sent = [...selection.values()];
+      worker.postMessage({ read: sent.map((f) => ({ name: f.name, file: wanted.has(f) ? f : null })) });
+      return;
+    }
     const send = large ? (id, bytes) => worker.postMessage({ id, piece: bytes }, [bytes.buffer]) : null;
     const { total, files } = await readInputs([...selection.values()], send);
     if (total >= piece) setStatus('running', 'Making the files\u2026');
@@ -417,7 +447,15 @@
   }
 
   if (worker) {
-    worker.onmessage = (event) => finished(event.data);
+    worker.onmessage = (event) => {
+      const m = event.data;
+      if (m.reads !== undefined) {
+        workerReads = m.reads;
+        return;
+      }
+      if (m.unread) unread = m.unread.map((u) => ({ file: sent[u.index], reason: u.reason }));
+      finished(m);
+    };
     worker.onerror = (event) => {
       event.preventDefault();
       finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
