@@ -308,13 +308,21 @@
     a.href = '#';
     unmade.set(a, make);
   }
+  // Where the Blob cannot be made, the link is not followed: its "#"
+  // would save the page itself under the output's name.
   const makeNow = (e) => {
     const a = e.target instanceof Element ? e.target.closest('a') : null;
     const make = a && unmade.get(a);
     if (!make) return;
-    unmade.delete(a);
-    a.href = URL.createObjectURL(make());
-    urls.push(a.href);
+    try {
+      a.href = URL.createObjectURL(make());
+      unmade.delete(a);
+      urls.push(a.href);
+    } catch (error) {
+      e.preventDefault();
+      setStatus('failed', `The browser could not make ${a.download} ready to download.`,
+                `It said: ${error && error.message ? error.message : error}. Close other tabs or pick fewer files, then convert again.`);
+    }
   };
   for (const type of ['pointerdown', 'focusin', 'click', 'auxclick', 'contextmenu', 'dragstart']) {
     document.addEventListener(type, makeNow, true);

@@ -524,6 +524,32 @@ class Failures(PageCase, unittest.TestCase):
         self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
         self.assertNoRequest()
 
+    def test_a_download_that_cannot_be_made(self):
+        """Where the browser cannot make a download's Blob at its link's
+        press, the link is not followed (it would save the page itself
+        under the output's name) and the page says so; a later press makes
+        it."""
+        posix, picked = self.layout("no-blob", sample_files())
+        expected = posix_run(posix)
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        self.convert(press=False)
+        followed, href = self.browser.script("""
+            const Real = window.Blob;
+            window.Blob = function () { throw new Error('out of memory'); };
+            const a = document.querySelector('#outputs a');
+            try {
+              return [a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true })), a.getAttribute('href')];
+            } finally {
+              window.Blob = Real;
+            }""")
+        self.assertEqual((followed, href), (False, "#"))
+        state = self.state(press=False)
+        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertIn(f"could not make {OUTPUTS[0]} ready to download", state["status"])
+        self.assertIn("out of memory", state["status"])
+        self.assertEqual(self.offered(self.state()), expected["made"])
+
     def test_a_second_run_of_one_selection(self):
         """Convert twice over one selection: each run starts afresh, as a
         run over the same directory's inputs."""
