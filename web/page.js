@@ -34,8 +34,11 @@
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
     const crc = host.crcOf(module);
     let held = new Map();
-    self.onmessage = async (event) => {
-      const m = event.data;
+    // A failure of the worker's own ends the run in the page's words, as
+    // the browser's error event would, which an awaited one never raises.
+    self.onmessage = (event) => answer(event.data).catch((e) => self.postMessage(
+      { status: null, crash: String(e && e.message ? e.message : e), report: [], outputs: [] }));
+    async function answer(m) {
       if (m.probe) {
         self.postMessage({ reads: await m.probe.arrayBuffer().then(() => true, () => false) });
         return;
@@ -71,7 +74,7 @@
       held = new Map();
       const result = runOver(host, module, files);
       self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
-    };
+    }
   }
 
   // Runs the module over the page's files, each {name, pieces} with pieces
@@ -461,12 +464,13 @@
         workerReads = m.reads;
         return;
       }
+      if (!running) return;  // a second word on a run already ended
       if (m.unread) unread = m.unread.map((u) => ({ file: sent[u.index], reason: u.reason }));
       finished(m);
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
+      if (running) finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
     };
   }
 

@@ -550,6 +550,25 @@ class Failures(PageCase, unittest.TestCase):
         self.assertIn("out of memory", state["status"])
         self.assertEqual(self.offered(self.state()), expected["made"])
 
+    def test_a_worker_that_fails(self):
+        """A run whose worker fails on its own ends as failed, in words that
+        say the page could not run it, and leaves the page ready for
+        another run; the worker is made to fail by a message it cannot
+        take, in place of the one that starts a large run."""
+        files = sample_files()
+        files["egahires.grb"] = os.urandom(1 << 24)
+        _, picked = self.layout("worker", files)
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        self.browser.script("""
+            const post = Worker.prototype.postMessage;
+            Worker.prototype.postMessage = function (m, ...rest) { return post.call(this, m && m.files ? { files: {} } : m, ...rest); };""")
+        state = self.convert()
+        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertIn("The conversion failed: the page could not run it.", state["status"])
+        self.assertIn("The browser said: ", state["status"])
+        self.assertEqual((state["convert"], state["disabled"], state["outputs"]), (True, [], []))
+
     def test_a_second_run_of_one_selection(self):
         """Convert twice over one selection: each run starts afresh, as a
         run over the same directory's inputs."""
