@@ -5,8 +5,9 @@ from a press of Convert to the outputs on the page (the page's own clock,
 from the click's handler to the last download link made) on the sample,
 beside the POSIX program's whole run on the same files and the engine's
 own read of those files (Blob.arrayBuffer() of each in the page); then
-the same with a companion of 200 MB. Prints medians, which load swings
-less than means. An engine whose programs are missing is named and left
+the same with a companion of 200 MB, and there the time the page takes at
+the first press on "Download all (zip)", which makes the Blobs of the
+downloads. Prints medians, which load swings less than means. An engine whose programs are missing is named and left
 out.
 
     /usr/bin/python3 -B bench/web_page.py [BUILD_DIR] [RUNS] [ENGINE...]
@@ -41,6 +42,13 @@ const files = [...window.hiresgenPicked];
 const start = performance.now();
 Promise.all(files.map((f) => f.arrayBuffer())).then(() => done(performance.now() - start), (e) => done(-1));"""
 
+# The first press on the zip's link, which makes its Blob and every
+# output's: milliseconds.
+PRESS = """
+const start = performance.now();
+document.getElementById('zip').dispatchEvent(new Event('pointerdown'));
+return performance.now() - start;"""
+
 # Keeps the files of a pick where the read above finds them.
 KEEP = """
 document.getElementById('files').addEventListener('change', (e) => { window.hiresgenPicked = [...e.target.files]; }, true);"""
@@ -56,7 +64,8 @@ def posix_median(directory, count):
 
 
 def page_medians(browser, inputs, count):
-    """Click to outputs and the engine's read, each a median of count, in ms."""
+    """Click to outputs, the engine's read and the first press on the zip's
+    link, each a median of count, in ms."""
     browser.open(page.as_uri())
     browser.script(KEEP)
     browser.pick("files", inputs)
@@ -65,7 +74,7 @@ def page_medians(browser, inputs, count):
         if time.monotonic() > deadline:
             raise RuntimeError("the pick never showed")
         time.sleep(0.02)
-    clicks, reads, first = [], [], None
+    clicks, reads, presses, first = [], [], [], None
     for _ in range(count):
         runs_before = int(browser.script("return Number(document.getElementById('status').dataset.runs || 0)"))
         browser.click("convert")
@@ -79,10 +88,11 @@ def page_medians(browser, inputs, count):
             raise RuntimeError(f"a run ended {state[1]}")
         clicks.append(state[2])
         first = first if first is not None else state[2]
+        presses.append(browser.script(PRESS))
         reads.append(browser.async_script(READ))
     if os.environ.get("HIRESGEN_BENCH_EACH"):
         print(" ".join(f"{c:.1f}" for c in clicks))
-    return statistics.median(clicks), first, statistics.median(reads)
+    return statistics.median(clicks), first, statistics.median(reads), statistics.median(presses)
 
 
 scratch = pathlib.Path(tempfile.mkdtemp(prefix="hiresgen-web-bench-"))
@@ -115,18 +125,19 @@ try:
         (scratch / engine).mkdir()
         browser = browsers.start(engine, scratch / engine)
         try:
-            click, first, read = page_medians(browser, sample, runs)
-            large_click, _, large_read = page_medians(browser, [large_dir / f.name for f in sample], large_runs)
+            click, first, read, _ = page_medians(browser, sample, runs)
+            large_click, _, large_read, press = page_medians(browser, [large_dir / f.name for f in sample], large_runs)
         finally:
             browser.quit()
-        rows.append((engine, click, first, read, large_click, large_read))
+        rows.append((engine, click, first, read, large_click, large_read, press))
 finally:
     shutil.rmtree(scratch, ignore_errors=True)
 
 print(f"POSIX program's whole run: sample {posix:.2f} ms (median of {runs}), "
       f"with a 200 MB egahires.grb {posix_large:.0f} ms (median of {large_runs})")
-for engine, click, first, read, large_click, large_read in rows:
+for engine, click, first, read, large_click, large_read, press in rows:
     print(f"{engine}: click to outputs on the sample {click:.1f} ms (median of {runs}; the first {first:.1f} ms; aim 10 ms), "
           f"the engine's read of its files {read:.1f} ms")
     print(f"{engine}: with a 200 MB egahires.grb {large_click:.0f} ms (median of {large_runs}), the engine's read of the files "
-          f"{large_read:.0f} ms, ratio {large_click / large_read:.2f} (aim: 2 or less)")
+          f"{large_read:.0f} ms, ratio {large_click / large_read:.2f} (aim: 2 or less); "
+          f"the first press on the zip's link {press:.0f} ms")

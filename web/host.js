@@ -114,24 +114,25 @@ function hiresgenHost() {
     a.every((v, i) => v.buffer === b[i].buffer && v.byteOffset === b[i].byteOffset && v.length === b[i].length);
 
   // Runs the module once over files, each {name, size, read(position,
-  // count), and optionally crc and packed} whose read gives a Uint8Array of
+  // count), and optionally crc} whose read gives a Uint8Array of
   // up to count bytes, shorter only at the end, and throws on a read error;
   // the bytes it gives are kept as they are, and never changed after. A
-  // file's crc and packed, where the caller gives them, are the CRC-32 and
-  // the packed pieces of all its size bytes as its reads give them, which
-  // a copy of all of it takes. Returns the exit status (null
+  // file's crc, where the caller gives it, is the CRC-32 of all its size
+  // bytes as its reads give them, which a copy of all of it takes. Returns the exit status (null
   // if the module stopped without one, with the reason in crash), the
   // report as the program wrote it, a piece per write on its stream, and
   // the outputs in the order they were made. With options.pack, an
   // output's bytes gather in a buffer of options.packAt bytes, which pack
-  // folds with the pieces before it (the page makes one Blob of them):
-  // a large copy is then a few large pieces rather than many small ones.
+  // folds with the pieces before it and may keep as they are, since a
+  // full buffer is never written again: a large output is then a few
+  // large pieces rather than many small ones.
   function run(module, files, options = {}) {
     const pack = options.pack || null;
     const packAt = options.packAt || 16 << 20;
     const flush = (out) => {
       out.pieces = pack(out.stage ? [...out.pieces, out.stage.subarray(0, out.staged)] : out.pieces);
       out.staged = 0;
+      out.stage = null;
     };
     const outputs = [];
     const report = [];
@@ -250,10 +251,7 @@ function hiresgenHost() {
       if (out.copy) {
         if (out.size) out.crc = copyCrc(out.copy, out.size);
         const shared = packedCopies.get(out.copy.file);
-        const f = files[out.copy.file];
-        if (pack && f && f.packed !== undefined && out.size === f.size) {
-          out.pieces = f.packed;
-        } else if (shared && sameViews(shared.views, out.copy.views)) {
+        if (shared && sameViews(shared.views, out.copy.views)) {
           out.pieces = shared.pieces;
         } else {
           out.pieces = pack ? pack(out.copy.views) : out.copy.views;

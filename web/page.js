@@ -22,34 +22,59 @@
   // A large run happens in a worker over bytes the page read and handed
   // over: every engine lets a page read its picked files, not every one
   // lets a worker read them, and the page answers while a large companion
-  // is copied. A small run, and any where no worker can be made, happens
-  // in the page, which saves the worker's round trip. The page hands a
-  // large run's pieces over as it reads them: the worker works out each
-  // file's CRC-32 and makes its Blob a piece at a time while the page
-  // reads on, and a copy of all of a file takes both.
+  // is copied. The page hands a large run's pieces over as it reads them:
+  // the worker works out each file's CRC-32 a piece at a time while the
+  // page reads on, a copy of all of a file takes it, and the outputs'
+  // bytes come back as they are. A small run happens in the worker over
+  // the files themselves where the worker may read them (asked once, with
+  // a file the page makes), since Chromium gives a read begun by a click
+  // in the page only at its next frame; elsewhere it happens in the page.
   function workerMain(hostFactory, moduleBase64) {
     const host = hostFactory();
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
     const crc = host.crcOf(module);
     let held = new Map();
-    self.onmessage = (event) => {
-      const m = event.data;
+    // A failure of the worker's own ends the run in the page's words, as
+    // the browser's error event would, which an awaited one never raises.
+    self.onmessage = (event) => answer(event.data).catch((e) => self.postMessage(
+      { status: null, crash: String(e && e.message ? e.message : e), report: [], outputs: [] }));
+    async function answer(m) {
+      if (m.probe) {
+        self.postMessage({ reads: await m.probe.arrayBuffer().then(() => true, () => false) });
+        return;
+      }
+      if (m.read) {
+        const unread = [];
+        const files = await Promise.all(m.read.map(async (f, i) => {
+          if (!f.file) return { name: f.name, pieces: null };
+          try {
+            return { name: f.name, pieces: [new Uint8Array(await f.file.arrayBuffer())] };
+          } catch (e) {
+            unread.push({ index: i, reason: e && e.name ? e.name : String(e) });
+            return { name: f.name, pieces: null };
+          }
+        }));
+        const result = runOver(host, module, files);
+        result.unread = unread;
+        self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
+        return;
+      }
       if (m.piece) {
-        if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0, parts: [] });
+        if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0 });
         const h = held.get(m.id);
         h.pieces.push(m.piece);
         h.crc = crc(h.crc, m.piece);
-        h.parts.push(new Blob([m.piece], { type: 'application/octet-stream' }));
         return;
       }
       const files = m.files.map((f) => {
-        const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0, parts: [] };
+        const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0 };
         if (h === null || f.pieces === null) return f;
-        return { name: f.name, pieces: h.pieces, crc: h.crc, blob: new Blob(h.parts, { type: 'application/octet-stream' }) };
+        return { name: f.name, pieces: h.pieces, crc: h.crc };
       });
       held = new Map();
-      self.postMessage(runOver(host, module, files));
-    };
+      const result = runOver(host, module, files);
+      self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
+    }
   }
 
   // Runs the module over the page's files, each {name, pieces} with pieces
@@ -61,7 +86,6 @@
       name: f.name,
       size: f.pieces ? f.pieces.reduce((n, p) => n + p.length, 0) : 0,
       crc: f.crc,
-      packed: f.blob ? [f.blob] : undefined,
       read(position, count) {
         if (f.pieces === null) throw new Error('not read');
         const size = f.pieces.length ? f.pieces[0].length : 0;
@@ -76,20 +100,18 @@
         return joined;
       },
     });
-    // Each piece folded into the Blob before it: WebKit makes one Blob of
-    // many large pieces far more slowly than a Blob of a Blob and a piece.
-    const fold = (pieces) => pieces.reduce((b, p) => new Blob([b, p], { type: 'application/octet-stream' }),
-                                           new Blob([], { type: 'application/octet-stream' }));
-    const result = host.run(module, files.map(pageFile), { pack: (pieces) => [fold(pieces)] });
-    const outputs = result.outputs.map((o) => ({ name: o.name, blob: o.pieces[0] || new Blob([], { type: 'application/octet-stream' }),
-                                                 size: o.size, crc: o.crc, whole: o.whole }));
+    // An output's pieces are kept as they are, a buffer of up to 16 MB each.
+    const result = host.run(module, files.map(pageFile), { pack: (pieces) => pieces });
+    const outputs = result.outputs.map((o) => ({ name: o.name, pieces: o.pieces, size: o.size, crc: o.crc, whole: o.whole }));
     return { status: result.status, crash: result.crash, report: result.report, outputs };
   }
 
   let worker = null;
+  let workerReads = false;
   try {
     worker = new Worker(URL.createObjectURL(new Blob(
       [`${runOver}\n(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
+    worker.postMessage({ probe: new File(['a file of the page\'s own'], 'probe.txt') });
   } catch (e) {
     worker = null;
   }
@@ -103,6 +125,7 @@
   let startedAt = 0;
   let leftOutOfFolder = 0;
   let unread = [];  // the files of this run that the browser would not give
+  let sent = [];  // the files of a run that the worker reads, in its order
 
   function add(files, leftOut) {
     if (running) return;
@@ -254,6 +277,8 @@
     controls();
     for (const url of urls) URL.revokeObjectURL(url);
     urls = [];
+    unmade.clear();
+    blobs = new Map();
     $('report').textContent = '';
     $('outputs').textContent = '';
     $('outputs-note').textContent = 'None yet.';
@@ -264,6 +289,11 @@
     unread = [];
     const wanted = new Set(looked.filter((g) => g.file).map((g) => g.file));
     const large = worker && [...wanted].reduce((n, f) => n + f.size, 0) >= piece;
+    if (!large && workerReads) {
+      sent = [...selection.values()];
+      worker.postMessage({ read: sent.map((f) => ({ name: f.name, file: wanted.has(f) ? f : null })) });
+      return;
+    }
     const send = large ? (id, bytes) => worker.postMessage({ id, piece: bytes }, [bytes.buffer]) : null;
     const { total, files } = await readInputs([...selection.values()], send);
     if (total >= piece) setStatus('running', 'Making the files\u2026');
@@ -271,13 +301,53 @@
     else finished(runOver(host, module, files));
   }
 
-  function link(blob, name, text) {
+  // A download's Blob is made when its link is first pressed, focused or
+  // opened for its menu, before the browser follows it: a large copy's
+  // Blob costs WebKit as long as reading the file did, and a user takes the
+  // zip or the files, seldom both. Until then the link holds what makes it.
+  const unmade = new Map();
+  let blobs = new Map();
+  function lazy(a, make) {
+    a.href = '#';
+    unmade.set(a, make);
+  }
+  // Where the Blob cannot be made, the link is not followed: its "#"
+  // would save the page itself under the output's name.
+  const makeNow = (e) => {
+    const a = e.target instanceof Element ? e.target.closest('a') : null;
+    const make = a && unmade.get(a);
+    if (!make) return;
+    try {
+      a.href = URL.createObjectURL(make());
+      unmade.delete(a);
+      urls.push(a.href);
+    } catch (error) {
+      e.preventDefault();
+      setStatus('failed', `The browser could not make ${a.download} ready to download.`,
+                `It said: ${error && error.message ? error.message : error}. Close other tabs or pick fewer files, then convert again.`);
+    }
+  };
+  for (const type of ['pointerdown', 'focusin', 'click', 'auxclick', 'contextmenu', 'dragstart']) {
+    document.addEventListener(type, makeNow, true);
+  }
+
+  // An output's Blob, one for outputs of the same pieces (the two copies of
+  // a companion). Each piece is folded into the Blob before it: WebKit
+  // makes one Blob of many large pieces far more slowly than a Blob of a
+  // Blob and a piece.
+  const blobOf = (o) => {
+    if (!blobs.has(o.pieces)) {
+      blobs.set(o.pieces, o.pieces.reduce((b, p) => new Blob([b, p], { type: 'application/octet-stream' }),
+                                          new Blob([], { type: 'application/octet-stream' })));
+    }
+    return blobs.get(o.pieces);
+  };
+
+  function link(o) {
     const a = document.createElement('a');
-    const url = URL.createObjectURL(blob);
-    urls.push(url);
-    a.href = url;
-    a.download = name;
-    a.textContent = text;
+    lazy(a, () => blobOf(o));
+    a.download = o.name;
+    a.textContent = o.name;
     return a;
   }
 
@@ -322,18 +392,17 @@
     for (const o of result.outputs) {
       const item = document.createElement('li');
       if (o.whole) {
-        item.append(link(o.blob, o.name, o.name), ` ${bytes(o.size)}`);
+        item.append(link(o), ` ${bytes(o.size)}`);
       } else {
         item.className = 'cut';
         item.textContent = `${o.name}: not made in full (the run stopped after ${bytes(o.size)} of it), so it is left out`;
       }
       ul.append(item);
     }
-    const zip = whole.length ? makeZip(whole, new Date()) : null;
+    const zip = whole.length ? makeZip(whole.map((o) => ({ ...o, blob: () => blobOf(o) })), new Date()) : null;
     if (zip) {
       const a = $('zip');
-      a.href = URL.createObjectURL(zip);
-      urls.push(a.href);
+      lazy(a, zip);
       a.textContent = result.status === 0 ? 'Download all (zip)' :
         `Download the ${plural(whole.length, 'file', 'files')} made before the failure (zip)`;
       $('zip-line').hidden = false;
@@ -389,10 +458,19 @@
   }
 
   if (worker) {
-    worker.onmessage = (event) => finished(event.data);
+    worker.onmessage = (event) => {
+      const m = event.data;
+      if (m.reads !== undefined) {
+        workerReads = m.reads;
+        return;
+      }
+      if (!running) return;  // a second word on a run already ended
+      if (m.unread) unread = m.unread.map((u) => ({ file: sent[u.index], reason: u.reason }));
+      finished(m);
+    };
     worker.onerror = (event) => {
       event.preventDefault();
-      finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
+      if (running) finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
     };
   }
 

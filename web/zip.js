@@ -1,8 +1,10 @@
 // A zip of stored entries, written here rather than taken from a library:
 // the outputs are drivers of 40000 bytes and copies that deflate would
 // barely shrink, and stored entries need only their CRC-32, which the run
-// keeps as it writes. The entries' bytes are Blobs, never copied again.
-// null when the entries do not fit a zip without its 64-bit extensions.
+// keeps as it writes. Each entry's blob() gives its bytes as a Blob, asked
+// for only when the zip is: what makeZip gives is a function that makes
+// the zip's Blob, or null when the entries do not fit a zip without its
+// 64-bit extensions.
 function makeZip(entries, when) {
   'use strict';
   // A zip's clock starts in 1980 and counts two seconds a step: an earlier
@@ -36,7 +38,7 @@ function makeZip(entries, when) {
     head.setUint16(4, 10, true);  // made by: FAT file system (0), version 1.0
     common(head, 6);
     head.setUint32(42, offset, true);
-    parts.push(local, name, e.blob);
+    parts.push(local, name, e);
     central.push(head, name);
     offset += 30 + name.length + e.size;
     centralSize += 46 + name.length;
@@ -49,5 +51,5 @@ function makeZip(entries, when) {
   end.setUint16(10, entries.length, true);
   end.setUint32(12, centralSize, true);
   end.setUint32(16, offset, true);
-  return new Blob([...parts, ...central, end], { type: 'application/zip' });
+  return () => new Blob([...parts.map((p) => (entries.includes(p) ? p.blob() : p)), ...central, end], { type: 'application/zip' });
 }

@@ -99,9 +99,18 @@ if (!window.hiresgenTest) {
   window.hiresgenTest = { made, problems };
 }"""
 
-# The whole page's state, in one call.
+# The whole page's state, in one call; with arguments[0] true each
+# download link is pressed first, as a user's press makes its Blob. In
+# WebKit a press lets the page's pending work run, so a run that ends
+# during the presses has its links pressed again.
 STATE = """
 const $ = (id) => document.getElementById(id);
+const press = () => {
+  const runs = $('status').dataset.runs;
+  for (const a of document.querySelectorAll('#outputs a, #zip')) a.dispatchEvent(new Event('pointerdown'));
+  return runs === $('status').dataset.runs;
+};
+if (arguments[0]) while (!press());
 const text = (sel) => [...document.querySelectorAll(sel)].map((e) => e.textContent).join('');
 const blob = (href) => { const b = window.hiresgenTest && window.hiresgenTest.made.get(href); return b ? {type: b.type, size: b.size} : null; };
 const s = $('status');
@@ -178,15 +187,15 @@ class PageCase:
         self.browser.script(WATCH)
         self.wait(lambda s: len(s["found"]) == 4, "the page to start")
 
-    def state(self):
-        return self.browser.script(STATE)
+    def state(self, press=True):
+        return self.browser.script(STATE, press)
 
-    def wait(self, ready, what, seconds=300):
+    def wait(self, ready, what, seconds=300, press=True):
         """The page's state once ready(state) holds; the deadline is only
         for a page that never gets there."""
         deadline = time.monotonic() + seconds
         while True:
-            state = self.state()
+            state = self.state(press)
             if ready(state):
                 return state
             self.assertEqual(state["problems"], [], f"the page failed while waiting for {what}")
@@ -198,10 +207,10 @@ class PageCase:
         self.browser.pick(input_id, paths)
         return self.wait(lambda s: s["picked"].startswith(f"{count} file"), f"{count} files picked")
 
-    def convert(self):
+    def convert(self, press=True):
         runs = self.state()["runs"]
         self.browser.click("convert")
-        return self.wait(lambda s: s["runs"] == runs + 1, "the run's end")
+        return self.wait(lambda s: s["runs"] == runs + 1, "the run's end", press=press)
 
     def blob(self, href, digest=False):
         got = self.browser.async_script(READ_BLOB, href, digest)
@@ -347,12 +356,16 @@ class Sample(PageCase, unittest.TestCase):
                                 in line["text"] and line["found"] == "yes", line)
             self.assertTrue(state["convert"] and state["why"] == "", state)
             self.clock(*when)
-            state = self.convert()
+            state = self.convert(press=False)
+            self.assertIsNone(state["zip"]["blob"], "the zip is made when its link is first used")
+            state = self.state()
             self.assertPageIsProgram(expected, state, f"the sample as {how}")
             self.assertIn("Done: the program made 7 files.", state["status"])
             self.assertEqual(self.zipped(state)[1], {stamp}, f"the zip's time at a page clock of {when}")
             if ENGINE == "chromium":
-                # The zip and the report as the browser saves them.
+                # The zip and the report as the browser saves them, after a
+                # run of their own: the zip is made at its link's first press.
+                self.convert(press=False)
                 saved = self.scratch / "saved.zip"
                 saved.write_bytes(self.download("zip"))
                 with zipfile.ZipFile(saved) as z:
@@ -510,6 +523,51 @@ class Failures(PageCase, unittest.TestCase):
         line = next(li for li in state["found"] if li["name"] == "egahires.grb")
         self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
         self.assertNoRequest()
+
+    def test_a_download_that_cannot_be_made(self):
+        """Where the browser cannot make a download's Blob at its link's
+        press, the link is not followed (it would save the page itself
+        under the output's name) and the page says so; a later press makes
+        it."""
+        posix, picked = self.layout("no-blob", sample_files())
+        expected = posix_run(posix)
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        self.convert(press=False)
+        followed, href = self.browser.script("""
+            const Real = window.Blob;
+            window.Blob = function () { throw new Error('out of memory'); };
+            const a = document.querySelector('#outputs a');
+            try {
+              return [a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true })), a.getAttribute('href')];
+            } finally {
+              window.Blob = Real;
+            }""")
+        self.assertEqual((followed, href), (False, "#"))
+        state = self.state(press=False)
+        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertIn(f"could not make {OUTPUTS[0]} ready to download", state["status"])
+        self.assertIn("out of memory", state["status"])
+        self.assertEqual(self.offered(self.state()), expected["made"])
+
+    def test_a_worker_that_fails(self):
+        """A run whose worker fails on its own ends as failed, in words that
+        say the page could not run it, and leaves the page ready for
+        another run; the worker is made to fail by a message it cannot
+        take, in place of the one that starts a large run."""
+        files = sample_files()
+        files["egahires.grb"] = os.urandom(1 << 24)
+        _, picked = self.layout("worker", files)
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        self.browser.script("""
+            const post = Worker.prototype.postMessage;
+            Worker.prototype.postMessage = function (m, ...rest) { return post.call(this, m && m.files ? { files: {} } : m, ...rest); };""")
+        state = self.convert()
+        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertIn("The conversion failed: the page could not run it.", state["status"])
+        self.assertIn("The browser said: ", state["status"])
+        self.assertEqual((state["convert"], state["disabled"], state["outputs"]), (True, [], []))
 
     def test_a_second_run_of_one_selection(self):
         """Convert twice over one selection: each run starts afresh, as a
