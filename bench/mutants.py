@@ -4,15 +4,18 @@
 # tests do not notice. The tree itself is never changed.
 #
 #   bench/mutants.py [--scratch DIR] [--only ID,ID...] [--file PART]
-#                    [--workers N] [--jobs N] [--check]
+#                    [--workers N] [--jobs N] [--timeout S] [--resume] [--check]
 #
 # Each of N workers (default 5) has its own copy of the tree and its own
 # build, DIR/wK/src and DIR/wK/build, synced from this tree on every start
 # and kept between runs, so a second run rebuilds little; each builds and
 # tests with --jobs cores (default 3), about 15 in all. A mutant is noticed
 # when a test of its folder's set fails, survived when all pass, or did not
-# build. A test that runs out of time counts as noticed only once the same
-# test passes on the unchanged copy. A row may carry a fifth field, the
+# build. A test that runs out of time (--timeout, for a test with no limit
+# of its own), or a set's run past its WALL, counts as noticed only once
+# the same tests pass on the unchanged copy. Each outcome is added to
+# DIR/progress.tsv as it comes; --resume keeps those and runs the rest.
+# A row may carry a fifth field, the
 # reason it is equivalent (no behaviour can change): it is run all the same,
 # but left out of the score. --check only proves every row's text occurs
 # once. The table goes to DIR/results.tsv, the counts by folder to standard
@@ -20,8 +23,8 @@
 import argparse
 import os
 import queue
-import signal
 import re
+import signal
 import shutil
 import subprocess
 import sys
