@@ -469,6 +469,9 @@ class Failures(PageCase, unittest.TestCase):
                 unread = len(case) - 4
                 self.assertEqual(state["picked"], f"{len(case)} files picked" +
                                  (f", {unread} of them not read by the program." if unread else "."), what)
+                roles = ("the EGA driver", "the setup program", "the driver's first companion", "the driver's second companion")
+                for li, role in zip(state["found"], roles):
+                    self.assertIn(f", {role}: ", li["text"], f"{what}: each input's role in the list")
                 for name, (chosen, other, rule) in read.items():
                     line = next(li["text"] for li in state["found"] if li["name"] == name)
                     self.assertIn(f"found as {chosen},", line, f"{what}: the list names the file the run reads")
@@ -489,7 +492,8 @@ class Failures(PageCase, unittest.TestCase):
                         self.assertEqual(state["status"].count(name), 1, f"{what}: the warning names each unchanged copy once")
                     self.assertIn("unchanged cop", state["status"])
                     if not case.get("EGAHIRES.DRV", b"x"):
-                        self.assertIn("empty (0 bytes)", state["status"], what)
+                        # Each empty input under the name the page shows it by, the one-byte companion not.
+                        self.assertIn("EGAHIRES.DRV, SETUP.EXE and egahires.grb are empty (0 bytes).", state["status"], what)
         self.assertNoRequest()
 
     def test_a_companion_gone_before_the_run(self):
@@ -689,13 +693,15 @@ class Large(PageCase, unittest.TestCase):
         the share read, and will not change the selection; the two copies
         are the companion's bytes, and the zip's directory gives each entry
         its own size and CRC-32."""
+        # Each megabyte its own, so that pieces out of order show.
         block = os.urandom(1 << 20)
+        blocks = [k.to_bytes(4, "little") + block[4:] for k in range(200)]
         files = sample_files()
         posix, picked = self.layout("large", {n: d for n, d in files.items() if n != "egahires.grb"})
         with open(picked / "egahires.grb", "wb") as f:
-            for _ in range(200):
-                f.write(block)
-        digest = hashlib.sha256(block * 200).hexdigest()
+            for b in blocks:
+                f.write(b)
+        digest = hashlib.sha256(b"".join(blocks)).hexdigest()
         # The program's report is the sample's: a companion's bytes are copied, never read for patterns.
         (posix / "egahires.grb").write_bytes(files["egahires.grb"])
         expected = posix_run(posix)
@@ -735,8 +741,8 @@ class Large(PageCase, unittest.TestCase):
         # The zip of 400 MB is too large to hand over: its central directory,
         # at its end, is read in the page.
         grb_crc = 0
-        for _ in range(200):
-            grb_crc = zlib.crc32(block, grb_crc)
+        for b in blocks:
+            grb_crc = zlib.crc32(b, grb_crc)
         want = {n: (zlib.crc32(d), len(d)) for n, d in expected["made"].items()}
         want.update({n: (grb_crc, 200 << 20) for n in ("vgahires.grb", "vesa800.grb")})
         tail = bytes(self.browser.async_script("""
