@@ -341,6 +341,8 @@ class Scratch {
     put(name, bytes);
     inputs_[name] = bytes;
   }
+  // The bytes name must hold when the test ends, as an input's, written or not.
+  void keeps(const std::string& name, const std::string& bytes) { inputs_[name] = bytes; }
   void put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
   }

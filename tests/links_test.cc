@@ -223,6 +223,10 @@ TEST(LinksTest, ARunOverEarlierOutputsKeepsLeftoversAndFollowsTheUmask) {
       {"a kernel without renameat2", {"SHIM_NO_RENAME2=" + std::to_string(ENOSYS)}, 022},
       {"unlisted", {unlisted}, 022},
       {"unlisted, no rename without replacing", {unlisted, no_rename2}, 022},
+      // An old copy that goes between its look and its move needs no move.
+      {"an old copy gone just before its move", {"SHIM_GONE_AT_RENAME=vesa800.lgo"}, 022},
+      {"an old copy gone just before its move, no rename without replacing",
+       {no_rename2, "SHIM_GONE_AT_RENAME=vesa800.lgo"}, 022},
       // A listed leftover is passed over unlooked at, though a look would fail.
       {"a leftover that cannot be looked at, no rename without replacing",
        {no_rename2, "SHIM_LSTAT_FAILS=HIRESGEN.~00:" + std::to_string(EIO)}, 022},
@@ -553,7 +557,8 @@ TEST(LinksTest, AnInputReachedThroughAnOutputsNameRefusesThatOutput) {
 // standard stream is a file, so that nothing was looked at at the start.
 // A companion replaced meanwhile by a new file of its bytes, where nothing
 // asked for it at the start, is taken as the run finds it when it first
-// asks.
+// asks; asked at the start, it refuses the next output that stands, even
+// where only the nanoseconds of its time tell it.
 TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
   struct Row {
     const char* what;
@@ -566,6 +571,12 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
   const std::function<void(Scratch&)> grb_replaced = [](Scratch& d) {
     d.put("egahires.grb.new", grb);
     fs::rename(d.path() / "egahires.grb.new", d.path() / "egahires.grb");
+  };
+  // The same, dated as the old one but for the nanoseconds.
+  const std::function<void(Scratch&)> grb_replaced_at_its_second = [&grb_replaced](Scratch& d) {
+    grb_replaced(d);
+    const timespec at[2] = {{1700000000, 600000000}, {1700000000, 600000000}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "egahires.grb").c_str(), at, 0), 0);
   };
   const Row rows[] = {
       {"inputs become links to the old outputs",
@@ -605,6 +616,9 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
        },
        "Cannot open vgahires.grb\r\n"},
       {"a companion replaced by a new file of its bytes, neither stream a file", grb_replaced, "", true},
+      // Asked at the start for the streams, the companion is another file now.
+      {"a companion replaced by a new file of its bytes and second", grb_replaced_at_its_second,
+       "vgahires.grb is the same file as egahires.grb.\r\n"},
       {"a companion replaced by a new file of its bytes, neither stream a file, unlisted", grb_replaced, "", true,
        {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
   };
@@ -616,7 +630,7 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     // The inputs were written long before the run, as a user's files are:
     // a file made meanwhile is not theirs by its time.
     for (const char* name : run_inputs::all) {
-      const timespec at[2] = {{1700000000, 0}, {1700000000, 0}};
+      const timespec at[2] = {{1700000000, 500000000}, {1700000000, 500000000}};
       ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / name).c_str(), at, 0), 0) << row.what;
     }
     Hold hold(d.path());
@@ -628,8 +642,8 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     if (!held) running.kill();
     ASSERT_TRUE(held) << row.what << ": the run never opened setup.exe";
     row.link(d);
-    d.input("egahires.grb", grb);  // whichever name the link took, the input's bytes are checked
-    d.input("egahires.lgo", lgo);
+    d.keeps("egahires.grb", grb);  // whichever name the link took, the input's bytes are checked
+    d.keeps("egahires.lgo", lgo);
     hold.release();
     const Result r = running.wait();
     EXPECT_EQ(r.err, row.err) << row.what;

@@ -10,6 +10,8 @@
 //   SHIM_UNLINK_FAILS=name      unlink of name fails with EPERM
 //   SHIM_LSTAT_FAILS=name:errno lstat of name fails with that errno
 //   SHIM_RENAME_FAILS=name      renaming name to another fails with EPERM
+//   SHIM_GONE_AT_RENAME=name    the first rename of name finds it gone: name
+//                               is removed just before, and ENOENT answers
 //   SHIM_NO_RENAME2=errno       renameat2 fails with that errno: EINVAL, as a
 //                               file system that cannot rename without
 //                               replacing answers, or ENOSYS, as a kernel
@@ -134,6 +136,15 @@ void hold_after_open(const char* path, int flags, int fd) {
 }
 
 bool rename_fails(const char* from) {
+  static bool gone = false;
+  const char* going = getenv("SHIM_GONE_AT_RENAME");
+  if (!gone && going != nullptr && strcmp(from, going) == 0) {
+    gone = true;
+    static auto real_unlink = next<int (*)(const char*)>("unlink");
+    if (real_unlink(from) != 0) abort();
+    errno = ENOENT;
+    return true;
+  }
   const char* fails = getenv("SHIM_RENAME_FAILS");
   if (fails == nullptr || strcmp(from, fails) != 0) return false;
   errno = EPERM;
