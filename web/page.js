@@ -34,6 +34,8 @@
     const module = new WebAssembly.Module(Uint8Array.from(atob(moduleBase64), (c) => c.charCodeAt(0)));
     const crc = host.crcOf(module);
     let held = new Map();
+    // A run's outcome goes to the page with its outputs' buffers handed over, not copied.
+    const reply = (result) => self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
     // A failure of the worker's own ends the run in the page's words, as
     // the browser's error event would, which an awaited one never raises.
     self.onmessage = (event) => answer(event.data).catch((e) => self.postMessage(
@@ -54,9 +56,7 @@
             return { name: f.name, pieces: null };
           }
         }));
-        const result = runOver(host, module, files);
-        result.unread = unread;
-        self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
+        reply({ ...runOver(host, module, files), unread });
         return;
       }
       if (m.piece) {
@@ -72,8 +72,7 @@
         return { name: f.name, pieces: h.pieces, crc: h.crc };
       });
       held = new Map();
-      const result = runOver(host, module, files);
-      self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
+      reply(runOver(host, module, files));
     }
   }
 
