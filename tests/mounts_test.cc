@@ -1,12 +1,15 @@
 // The run's directory reached a second way, through a real file system
 // that shows it with a device and inodes of its own: a bindfs mirror, and
-// an sshfs mount over a loopback sshd that the test starts and stops. A
+// an sshfs mount served by an SFTP server of the test's own over a socket
+// pair, with no SSH server and no network. A
 // link through either to an output's name must refuse that output with
 // every name as it stood, and a report appended to an input through one
 // must refuse the run. Mounting needs root, as CI runs the tests.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <initializer_list>
@@ -34,86 +37,71 @@ bool have(const char* program) {
 
 int sh(const std::string& command) { return std::system(command.c_str()); }
 
-// A port on the loopback address that was free a moment ago.
-int free_port() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof at;
-  if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-      getsockname(s, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-    std::abort();
-  close(s);
-  return ntohs(at.sin_port);
-}
-
-bool accepts(int port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  at.sin_port = htons(static_cast<uint16_t>(port));
-  const bool ok = connect(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-  close(s);
-  return ok;
-}
-
 enum class Kind { bindfs, sshfs };
+
+// The SFTP server that sshfs talks to, as an SSH server would start it for
+// a session; here it speaks over a socket pair, with no network at all.
+constexpr const char* sftp_server = "/usr/lib/openssh/sftp-server";
 
 // A mount of dir at a folder of its own, for as long as the object lives.
 class Mount {
  public:
   Mount(Kind kind, const fs::path& dir) {
-    if (kind == Kind::sshfs) start_sshd();
-    const std::string at = joined({"'", at_.path().string(), "'"}), of = joined({"'", dir.string(), "'"});
-    const std::string command =
-        kind == Kind::bindfs
-            ? joined({"bindfs ", of, " ", at})
-            : joined({"sshfs -p ", std::to_string(port_), " -o IdentityFile='", (state_.path() / "user").string(),
-                      "',StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,LogLevel=ERROR,BatchMode=yes root@127.0.0.1:",
-                      of, " ", at});
-    mounted_ = sh(command) == 0;
+    if (kind == Kind::bindfs) {
+      mounted_ = sh(joined({"bindfs '", dir.string(), "' '", at_.path().string(), "'"})) == 0;
+      return;
+    }
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return;
+    const std::string remote = joined({"localhost:", dir.string()}), at = at_.path().string();
+    server_ = spawn(pair[0], pair[1], {sftp_server});
+    // sshfs in passive mode stays in the foreground: the mount is made
+    // once its folder shows another device, within ten seconds.
+    client_ = spawn(pair[1], pair[0], {"sshfs", "-o", "passive", remote.c_str(), at.c_str()});
+    close(pair[0]);
+    close(pair[1]);
+    struct stat parent{}, folder{};
+    stat(at_.path().parent_path().c_str(), &parent);
+    for (int tries = 0; tries < 1000 && !mounted_; ++tries) {
+      if (waitpid(client_, nullptr, WNOHANG) == client_) {
+        client_ = -1;
+        break;
+      }
+      mounted_ = stat(at.c_str(), &folder) == 0 && folder.st_dev != parent.st_dev;
+      if (!mounted_) usleep(10000);
+    }
   }
   ~Mount() {
     if (mounted_) sh(joined({"fusermount -u '", at_.path().string(), "' || umount -l '", at_.path().string(), "'"}));
-    if (sshd_ > 0) {
-      kill(sshd_, SIGTERM);
-      waitpid(sshd_, nullptr, 0);
-    }
+    for (const pid_t child : {client_, server_})
+      if (child > 0) {
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+      }
   }
   bool mounted() const { return mounted_; }
   fs::path path() const { return at_.path(); }
 
  private:
-  // An sshd of the test's own on the loopback address, which lets in root
-  // with a key made here and nothing else; it answers within ten seconds.
-  void start_sshd() {
-    const fs::path s = state_.path();
-    port_ = free_port();
-    fs::create_directories("/run/sshd");
-    if (sh(joined({"ssh-keygen -q -t ed25519 -N '' -f '", (s / "host").string(),
-                   "' && ssh-keygen -q -t ed25519 -N '' -f '", (s / "user").string(), "'"})) != 0)
-      return;
-    fs::copy_file(s / "user.pub", s / "authorized_keys");
-    state_.put("sshd_config",
-               joined({"ListenAddress 127.0.0.1\nPort ", std::to_string(port_), "\nHostKey ", (s / "host").string(),
-                       "\nAuthorizedKeysFile ", (s / "authorized_keys").string(),
-                       "\nPermitRootLogin prohibit-password\nPasswordAuthentication no\n"
-                       "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\nPidFile none\n"
-                       "Subsystem sftp internal-sftp\n"}));
-    sshd_ = fork();
-    if (sshd_ == 0) {
-      const std::string config = (s / "sshd_config").string();
-      execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", config.c_str(), static_cast<char*>(nullptr));
+  // Starts argv with the socket end on its standard input and output.
+  static pid_t spawn(int end, int other, std::initializer_list<const char*> argv) {
+    const pid_t child = fork();
+    if (child == 0) {
+      dup2(end, 0);
+      dup2(end, 1);
+      close(end);
+      close(other);
+      std::vector<char*> args;
+      for (const char* arg : argv) args.push_back(const_cast<char*>(arg));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
       _exit(127);
     }
-    for (int tries = 0; tries < 1000 && !accepts(port_); ++tries) usleep(10000);
+    return child;
   }
 
-  Scratch at_, state_;
-  pid_t sshd_ = -1;
-  int port_ = 0;
+  Scratch at_;
+  pid_t server_ = -1, client_ = -1;
   bool mounted_ = false;
 };
 
@@ -124,7 +112,7 @@ void need_mounts() {
   NEED_TOOL(access("/dev/fuse", R_OK | W_OK) == 0, "there is no /dev/fuse");
   NEED_TOOL(have("bindfs"), "bindfs is not installed (apt-get install bindfs)");
   NEED_TOOL(have("sshfs"), "sshfs is not installed (apt-get install sshfs)");
-  NEED_TOOL(access("/usr/sbin/sshd", X_OK) == 0, "sshd is not installed (apt-get install openssh-server)");
+  NEED_TOOL(access(sftp_server, X_OK) == 0, "the SFTP server is not installed (apt-get install openssh-sftp-server)");
 }
 
 TEST(MountsTest, ALinkThroughAnotherMountOfThisDirectoryRefusesTheOutput) {
