@@ -68,7 +68,9 @@ if(HIRESGEN_DOS)
   if(HIRESGEN_ZIP)
     list(APPEND kit_tools -DZIP=${HIRESGEN_ZIP})
   else()
-    message(STATUS "zip not found: the DOS kit's zip records the builder's user id (apt-get install zip)")
+    message(STATUS "zip not found: CMake writes the DOS kit's zip files instead, with your user id "
+                   "in them, so they differ from one builder to the next, and the release cannot be "
+                   "made (apt-get install zip)")
   endif()
   if(HIRESGEN_MKFS_FAT AND HIRESGEN_MCOPY)
     list(APPEND kit_outputs ${kit}.img)

@@ -1,6 +1,36 @@
 // hiresgen.com in DOSBox against the POSIX build: the same inputs must give
 // the same files, the same standard output and the same exit status. DOS
 // shows standard error on the screen only, so it is not compared here.
+//
+// DOSBox runs headless (SDL_VIDEODRIVER=dummy, configuration
+// tests/dos/dosbox.conf). The cases: the sample directory, also from the
+// kit's floppy image; /? (after a space and against the name), -V after an
+// ignored word, --help from the floppy and words it ignores; .EXE-only
+// inputs; setup.exe missing; inputs of 40000 and 40001 bytes; a directory
+// under an input or an output name; and less than 64 KB left by LOADFIX.
+//
+// Over host directories, where every input must keep its bytes, ERRORLEVEL
+// 0 must come with POSIX's files on a link-free copy, a failed run must
+// leave the directory as it was, and nothing may appear outside it: a
+// de-duplicated directory, outputs that are hard or symbolic links to
+// inputs or to a file elsewhere, links to nothing, two host spellings of an
+// output (vgahires.grb and VGAHIRES.GRB) both linked to an input, a
+// directory that DOSBox's user may not write with an output linked to an
+// input (DOSBox runs as nobody when the tests run as root; it answers the
+// refused delete with "file not found"), a FIFO under an output's name in
+// such a directory, an output's old file that DOSBox's user may not write
+// in a directory it may, and a full host disk (a 64 KB tmpfs the test
+// mounts, so it needs root), whose writes DOSBox loses at the close.
+//
+// On FAT images (mkfs.fat, mcopy, and fsck.fat -n to find the file system
+// whole): a nearly full 360 KB floppy, where the driver is not made; a 1.44
+// MB floppy with room for five of the seven outputs and their directory,
+// whose four inputs must survive; a folder whose last cluster is full on a
+// floppy with exactly the outputs' clusters free, where the last output is
+// not made; the report redirected to a full floppy (> A:\REPORT.TXT), lost
+// rather than laid over its root directory; and a read-only file under an
+// output's name (mattrib +r), which must stay as it was. The floppy cases
+// that DOSBox-X runs too are rows of tests/dos/floppy.h.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>

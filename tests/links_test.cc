@@ -5,6 +5,32 @@
 // a failed write or close puts the old file back, and the directory is
 // read once. Scratch checks every input byte for byte when it goes; a
 // status 0 must come with every file right.
+//
+// The cases: an output hard- or symbolically linked to every spelling of
+// every input, or to a file elsewhere, a link to nothing, a FIFO or a
+// device under an output's name, each replaced by a file of its own, also
+// on a file system that makes up identities; inputs that are links through
+// an output's name, by a plain name, a folder, a link inside a folder, ".."
+// after a folder link, 40 links, an absolute path, a path that leaves and
+// comes back, or another process's /proc directory, refusing it with every
+// name as it stood, listed, unlisted, with no entry types, with made-up
+// identities or where a rename cannot refuse to replace; long and far links
+// refusing nothing; a file system that shows links as files; a second mount
+// of the directory (a bind mount in a mount namespace of the program's own,
+// which needs root, and the same mount shown under a device of its own by
+// the shim's SHIM_MIRROR); links made while the run is held once it has
+// opened setup.exe (SHIM_HOLD), old outputs deleted then; standard output
+// redirected into an output, and either stream into an input, which makes
+// nothing; inputs that are a FIFO, a socket or a device; leftovers of a run
+// cut short kept, and the umask followed; outputs in a directory that may
+// not be written, or of mode 444, left as they were (run as nobody when the
+// tests run as root); a directory whose open or read fails, or that may be
+// searched but not read; full disks, short writes and failing closes,
+// writes that move nothing, each putting the old file back; a spelling that
+// cannot be moved or looked at; a file size limit; and the directory read
+// once a run. The faults come from tests/program_shim.cc, preloaded into
+// the program. Real bindfs and sshfs mounts of the directory are in
+// mounts_test.cc.
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <strings.h>

@@ -34,9 +34,13 @@ struct Omission {
   const char* document;
   const char* why;
 };
-// None at present: the DOS program, which now sees host links, says every
-// message too.
-const std::vector<Omission> omissions = {};
+// The DOS manual speaks only of what a DOS user can meet: the DOS program
+// never finds a standard stream to be an input's own file.
+const char* const not_on_dos = "the DOS program never says it: only the Linux one tells an input's file behind a stream";
+const std::vector<Omission> omissions = {
+    {"Standard output goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
+    {"Standard error goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
+};
 
 std::string read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -114,7 +118,7 @@ std::vector<std::string> markdown_stretches(const std::string& text) {
 }
 
 std::string roff_unescape(std::string s) {
-  const std::pair<const char*, const char*> escapes[] = {{"\\-", "-"}, {"\\(aq", "'"}, {"\\e", "\\"}, {"\\&", ""}};
+  const std::pair<const char*, const char*> escapes[] = {{"\\-", "-"}, {"\\(aq", "'"}, {"\\e", "\\"}, {"\\&", ""}, {"\\%", ""}};
   for (const auto& [from, to] : escapes)
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + std::string(to).size()))
       s.replace(at, std::string(from).size(), to);

@@ -1,6 +1,14 @@
 // The program itself, run in fresh directories: exit status, both streams
 // byte for byte, and every file afterwards. The expected files and lines are
 // the synthetic inputs under the plain scan of the compiled tables.
+//
+// Here: names in any case, closed and broken standard output, and the usage
+// and the version, which touch no file, among words the program ignores.
+// Every program test, and every DOSBox and emulator test, starts the
+// program through the one launcher, Running in tests/fixtures.h, which
+// kills a program still running after ten seconds (Launch::seconds; longer
+// for DOSBox and the emulators' runner, which Launch::instead starts in the
+// program's place) and fails the test.
 #include <gtest/gtest.h>
 
 #include <algorithm>

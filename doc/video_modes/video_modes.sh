@@ -6,6 +6,19 @@
 # Needs dosbox and a compiler that makes 16-bit x86 code.
 #
 #   doc/video_modes/video_modes.sh [CXX [OBJCOPY]]
+#
+# Its results for DOSBox 0.74-3, which the README, the man page and
+# HIRESGEN.TXT list:
+#
+#   machine=       mode 12h (VGA driver)    mode 6Ah (VESA driver)
+#   svga_s3        kept, 640 wide           kept, 800 wide
+#   vesa_nolfb     kept, 640 wide           kept, 800 wide
+#   vesa_oldvbe    kept, 640 wide           kept, 800 wide
+#   svga_et4000    kept, 640 wide           kept, 800 wide
+#   svga_et3000    kept, 640 wide           refused, mode 12h stays
+#   svga_paradise  kept, 640 wide           refused, mode 12h stays
+#   vgaonly        kept, 640 wide           kept, 800 wide
+#   ega            refused, mode 03h stays  refused, mode 03h stays
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 cxx=${1:-g++}

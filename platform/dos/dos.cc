@@ -1,4 +1,22 @@
 // The platform on DOS: handles of int 21h, with no C library below.
+//
+// The services used, the carry flag as the failure: version (30h), free
+// space (36h), the handle services 3Ch to 40h, delete (41h), moving in a
+// file (42h), attributes (4300h), what a handle is (4400h), exit (4Ch),
+// rename (56h), a file's date and time (5700h) and create-new (5Bh, on DOS
+// 3 and later). An input that did not open at the look does not open later.
+// A name is renamed aside until it no longer opens, four times at most, for
+// the host spellings an emulator may give it. After closing an output, it is
+// opened again and its length compared with the bytes written, since an
+// emulator may lose buffered writes at the close without a word: whole, the
+// moved file is deleted, else the output is and the moved file goes back. A
+// standard output that 4400h shows to be a file is followed from where it
+// stands: each report write first asks its drive for the clusters it would
+// add, and with too few the report stops there. A write of 0 bytes never
+// reaches DOS, which would take it as a truncation. DOS matches names
+// without regard to case on its own, so there is no directory to list; host
+// links are seen by their effect, when an input no longer opens as it did
+// once an output's old file is renamed aside.
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 

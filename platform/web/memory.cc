@@ -1,7 +1,9 @@
 // The memory primitives that the compiler and the core may call, which a C
 // library would otherwise supply. With bulk memory, a copy and a fill are
 // one instruction each (memory.copy, memory.fill), which also moves
-// overlapping bytes correctly.
+// overlapping bytes correctly; memcmp and memchr are loops. Built with
+// -fno-builtin, so that no loop becomes a call to itself. The DOS file is
+// x86 string instructions and cannot serve.
 using size_t = decltype(sizeof 0);
 
 extern "C" {

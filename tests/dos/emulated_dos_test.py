@@ -20,6 +20,17 @@ one group (a class below) per test: "emulated_dos_test.py Links";
 register, and needs neither the environment nor Unicorn. Where
 Unicorn is missing or does not import, it says which and exits 77, which
 CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
+
+Replacing holds what moving aside must get right: the report redirected into
+an output's name, an input that is a host link to an output's name, a failed
+output that puts the old file back, a user's file on a full disk, every
+aside name taken. Its guards fail a run that truncates with 3Ch, deletes or
+renames an open file or standard output's, leaves a name it moved a file to
+without trying to move it back, or writes the report other than where it
+stood; Guards shows each check of the emulated DOS stopping a hand-made
+program that breaks it. The POSIX program's nearest faults are a directory
+that holds a file under an output's name, and a file size limit
+(RLIMIT_FSIZE) for a full disk.
 """
 
 import atexit

@@ -115,16 +115,21 @@ cmp "$tree/share/hiresgen/HIRESGEN.COM" "$scratch/kit/HIRESGEN.COM" || fail "the
 programs="static:${program#"$scratch/"}"  # under the scratch, whose path may hold a space
 
 # The README's lines that unpack the tarball under ~/.local and remove it
-# again leave nothing of it there.
+# again leave nothing of it there: the folders the unpack made go, a
+# user's folder that was there stays with its file.
 home=$scratch/home
-mkdir "$home"
+mkdir -p "$home/.local/share/applications"
+: >"$home/.local/share/applications/mimeapps.list"
+before=$(cd "$home" && find .local | sort)
 for start in "mkdir -p ~/.local && tar xzf" "tar tzf"; do
   line=$(grep -m 1 -F "$start hiresgen-*-linux-x86_64.tar.gz" "$readme") || fail "the README has no line '$start' for the tarball"
   (cd "$release" && HOME=$home sh -c "$line") || fail "the README's line failed: $line"
   [ "$start" = "tar tzf" ] || [ -x "$home/.local/bin/hiresgen" ] || fail "the README's line installs no program: $line"
 done
-left=$(find "$home/.local" -type f -o -name hiresgen)
+left=$(find "$home/.local" -path "$home/.local/share/applications" -prune -o \( -type f -o -name hiresgen \) -print)
 [ -z "$left" ] || fail "the README's removal line leaves $left"
+after=$(cd "$home" && find .local | sort)
+[ "$after" = "$before" ] || fail "the README's removal line leaves ~/.local as $after, not as it was: $before"
 
 # The packages.
 for arch in $archs; do

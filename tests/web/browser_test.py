@@ -26,6 +26,30 @@ picture of the page after the sample's run there. Where a program is
 missing it says which and exits 77, which CTest reports as skipped; under
 HIRESGEN_REQUIRE_ALL=1 it exits 1 instead. A row that an engine's driver
 cannot drive says so on standard error.
+
+The cases, each from file://, through the file input and the buttons: the
+sample picked as files and as a folder (with a subfolder it must pass over;
+neither Marionette nor WebKitWebDriver can give a file input a folder, which
+the test says), with the page's clock set to 2027-01-02 13:45:47 and
+1979-12-31 23:59:59 and each zip entry's date and time checked (1980-01-01
+00:00 for the second), its zip (entries, CRC-32s, both counts of the end
+record), its saved report, every download's name and type; the sample
+dropped on the page; Convert disabled, with the reason naming what the
+program's refusal names, for no driver, a setup or driver over 40000 bytes,
+a missing companion, no setup and nothing picked; runs as the program's for
+only the .EXE, a setup of 40000 bytes beside an unread file, two spellings
+(the list naming the file read and why), no pattern in the driver and empty
+inputs (the warning state, naming the unchanged copies), a one-byte
+companion; a companion removed after the pick, which the browser will not
+read, failing as the program's read error with the cut copy left out; a
+second run of one selection; labelled controls, the whole run by keyboard
+alone with focus moving to the outcome and the zip first, no scrolling
+sideways on a 360-pixel screen, a wrapped report, sizes that follow the
+reader's font size; the page served by a local web server; and a 200 MB
+companion whose reads the test holds and lets go one at a time, the page
+answering between them with the share read and the selection locked. No test
+waits on a time: each waits for a state, with a deadline only for a state
+that never comes.
 """
 
 import base64

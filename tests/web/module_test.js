@@ -4,6 +4,16 @@
 // stream and every output, byte for byte.
 //
 //   node module_test.js MODULE HOST_JS POSIX_PROGRAM SAMPLE_DIR
+//
+// The cases: the sample, no driver, only the .EXE, both, a setup of 40001
+// bytes and a driver of 40000, a VGA pattern at the driver's last offset
+// (cut there with the POSIX program's help), two spellings with and without
+// the exact name, a missing companion, no setup, an empty directory, empty
+// inputs, other spellings of the outputs already there, a 3 MB companion,
+// each run a second time over its outputs; a companion whose read fails
+// midway, whose copy alone is marked short; and what the module tells the
+// page: the names the run reads, their limits, the file it opens under each
+// and the other spellings, over 5000 names too.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');

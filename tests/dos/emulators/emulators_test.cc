@@ -4,6 +4,34 @@
 // the screen. Each run goes through the tests' one launcher, with
 // tests/dos/emulators/run.js in the program's place, and is compared with
 // the POSIX program's files, standard output, standard error and status.
+//
+// tests/dos/emulators/run.js takes the directory's files in as drive C: (or
+// a FAT floppy image made from it as A:), runs the program from D:, gives
+// back its standard output, the text screen as its standard error (saved by
+// a tiny .COM, since COMMAND.COM cannot redirect it) and its ERRORLEVEL (a
+// GOTO ladder) as its exit status, and lays the files the run made, changed
+// or deleted into the directory.
+//
+// In DOSBox-X, against the POSIX program's files, standard output, standard
+// error and status: the sample directory, setup.exe or the driver missing,
+// an input of 40001 bytes, cputype=386, and "dos mem limit=80"; the
+// refusals, with nothing made, on cputype 8086, 80186 and 286 and with "dos
+// mem limit=64" (53 KB free); on floppy images, through DOSBox-X's own FAT
+// code, too little room for an output, which makes nothing, and a read-only
+// file under an output's name: the floppy cases that DOSBox 0.74 runs too,
+// rows of tests/dos/floppy.h. In the package's DOSBox, what the DOSBox 0.74
+// tests cannot see, the standard error: of the sample, of two failures and
+// of the refusal under LOADFIX.
+//
+// The known crashes of the DOSBox-X module, "null function or function
+// signature mismatch" as a DOS program exits (7 of 160 runs, ten at a time)
+// and an "unreachable" trap after a floppy image is unmounted (about 1
+// image run in 8 with 24 runs at a time, none alone), make the runner start
+// the run again, twice at most, from the directory as it was, and the
+// test's output says so; no other failure and no result is ever run again,
+// which the emulator_runner test checks over a stand-in for the package.
+// HIRESGEN_EMULATOR_TRACE=1 in the environment shows what DOS printed in
+// each attempt.
 #include <gtest/gtest.h>
 
 #include <cctype>
