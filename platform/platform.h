@@ -67,10 +67,11 @@ bool remove(const char* name);
 struct Stamp;
 bool may_replace(const char* name, Stamp& old);
 
-// Whether the drive of name has room for a new file of size bytes, counting
-// as free what stands under name now. A file system that counts no room
-// always has it: a full disk shows at write.
-bool room_for(const char* name, Size size);
+// Whether the drive of name has room for a new file of size bytes, or, where
+// source is an open file, of that file's length, counting as free what
+// stands under name now. A file system that counts no room always has it,
+// and asks nothing: a full disk shows at write.
+bool room_for(const char* name, Size size, Handle source);
 
 // --- Stamps --------------------------------------------------------------
 
@@ -84,18 +85,24 @@ struct Stamp {
   unsigned long long size = 0;
   long long seconds = 0;
   long nanoseconds = 0;
+  unsigned long links = 0;  // the names the file has, where the file system tells
 };
 
 // Opens name as open_for_read opens it, not from a cached look, and tells
 // what it opens to; closes it again.
 Stamp stamp(const char* name);
 
+// What name leads to as the file system tells it at a look, which it may
+// answer from what it remembers: cheaper than a stamp, never a proof.
+Stamp look(const char* name);
+
 // What a console stream writes into: a plain file, or other.
 Stamp stamp(Stream stream);
 
-// Whether two stamps are one file. Asked twice by one name: the same device
-// and inode, or, where the file system makes inodes up, the same size and
-// time of the last write. Asked by two paths (a stream's and a name's): on
+// Whether two stamps are one file. Asked twice by one name: the same size
+// and time of the last write, which every file system keeps, where a
+// network one may make the device and inode up, or keep them for a path
+// whose file has changed. Asked by two paths (a stream's and a name's): on
 // one device the same inode; on two, as a network mount of the same
 // directory shows it, the same non-zero size and time, to the second where
 // either keeps no finer time.
