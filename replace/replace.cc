@@ -14,10 +14,13 @@ namespace {
 
 // An input as noted at the look: a spelling that stands for its name, and,
 // once asked, what it opened to.
+// Every record here is initialised whole at compile time: a module or a
+// DOS program runs no constructors, and a page's module would run them
+// again at each export it is asked for.
 struct Input {
-  const char* entry;
-  bool may_lead_elsewhere;
-  bool noted;
+  const char* entry = nullptr;
+  bool may_lead_elsewhere = false;
+  bool noted = false;
   Stamp stamp;
 };
 
@@ -124,8 +127,8 @@ constexpr u16 name_capacity = 32;
 // The output being made, one at a time.
 struct Making {
   Handle file = no_file;
-  char name[name_capacity];  // as the job asks for it
-  Name fresh;                // the new file's own name until it is in place
+  char name[name_capacity] = {};  // as the job asks for it
+  Name fresh = {};                // the new file's own name until it is in place
   platform::Size written = 0;
   bool write_failed = false;
   u16 next_own = 0;          // own names below this one are taken
@@ -152,9 +155,9 @@ bool next_free(Name& name) {
 
 // What the putting in place changed, the last first on the way back.
 struct Step {
-  enum Kind : u8 { renamed, exchanged } kind;
-  const char* from;  // the names as they stood before the step
-  char to[name_capacity];
+  enum Kind : u8 { renamed, exchanged } kind = renamed;
+  const char* from = nullptr;  // the names as they stood before the step
+  char to[name_capacity] = {};
 };
 constexpr u16 most_steps = 16;
 Step steps[most_steps];
@@ -339,7 +342,7 @@ Handle begin(const char* name, platform::Size size, Handle source, Refusal& refu
   for (int round = 0; round < 2; ++round) {
     while (next_free(making.fresh)) {
       bool exists = false;
-      making.file = platform::create_new(making.fresh, exists);
+      making.file = platform::create_new(making.fresh, making.name, exists);
       if (making.file != no_file) return making.file;
       if (!exists) return no_file;
     }

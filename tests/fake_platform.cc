@@ -231,7 +231,7 @@ Stamp stamp(Stream stream) {
 
 bool same_file(const Stamp& a, const Stamp& b, bool) { return a.kind == b.kind && a.inode == b.inode; }
 
-Handle create_new(const char* name, bool& exists) {
+Handle create_new(const char* name, const char*, bool& exists) {
   exists = false;
   if (fake::faulted()) {
     exists = fake::fail_how == 0;
