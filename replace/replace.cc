@@ -209,16 +209,21 @@ void undo() {
   }
 }
 
-// Whether the input could have been reached by the change: it may be a
-// link, or it opened nothing, or it was one of the old files by its stamp,
-// or an old file has another name, which may be an input's by now.
-bool reachable(const Input& i) {
-  if (i.may_lead_elsewhere || i.stamp.kind != platform::Kind::file) return true;
+// Whether the input may be one of the old files: by its stamp, or as an
+// old file has another name, which may be an input's by now.
+bool may_be_old(const Input& i) {
+  if (i.stamp.kind != platform::Kind::file) return false;
   for (u16 k = 0; k < old_count; ++k) {
     if (olds[k].kind == platform::Kind::none) continue;
     if (olds[k].links > 1 || platform::same_file(i.stamp, olds[k], false)) return true;
   }
   return false;
+}
+
+// Whether the input could have been reached by the change: it may be a
+// link, or it opened nothing, or it may be one of the old files.
+bool reachable(const Input& i) {
+  return i.may_lead_elsewhere || i.stamp.kind != platform::Kind::file || may_be_old(i);
 }
 
 // The first input, in byte order, that no longer opens as it did: opened
@@ -245,10 +250,14 @@ Finished ended(Outcome outcome, const char* name = nullptr) {
   return f;
 }
 
-// Whether some input may reach its file through the output's name.
+// Whether some input may reach its file through the output's name: it
+// is a link, whose far end a network file system may show with a time of
+// its own, or it is, by its stamp, the file that stands there.
 bool any_input_reachable() {
-  for (u16 k = 0; k < input_count; ++k)
-    if (inputs[k].entry != nullptr && inputs[k].noted && reachable(inputs[k])) return true;
+  for (u16 k = 0; k < input_count; ++k) {
+    const Input& i = inputs[k];
+    if (i.entry != nullptr && i.noted && (i.may_lead_elsewhere || may_be_old(i))) return true;
+  }
   return false;
 }
 
