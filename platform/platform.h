@@ -93,8 +93,9 @@ struct Stamp {
 Stamp stamp(const char* name);
 
 // What name leads to as the file system tells it at a look, which it may
-// answer from what it remembers: cheaper than a stamp, never a proof.
-Stamp look(const char* name);
+// answer from what it remembers: cheaper than a stamp, never a proof. With
+// follow false, the entry itself, a link as a link; nothing is opened.
+Stamp look(const char* name, bool follow = true);
 
 // What a console stream writes into: a plain file, or other.
 Stamp stamp(Stream stream);

@@ -104,8 +104,10 @@ Streams look(const char* const* input_names, u16 count, const char* const* outpu
   if (out_file && seen.out_into_input == nullptr) {
     for (u16 k = 0; k < output_count; ++k) {
       Entry e;
+      // The entry itself, which the output replaces, looked at, not opened:
+      // a device under the name is not disturbed.
       for (u16 s = 0; platform::spelling(outputs[k], s, e); ++s) {
-        const Stamp under = platform::stamp(e.name);
+        const Stamp under = platform::look(e.name, false);
         if (under.kind == platform::Kind::file && platform::same_file(out, under, true))
           keep_first(seen.out_into_output, e.name);
       }

@@ -241,7 +241,7 @@ Stamp stamp(const char* name) {
   return s;
 }
 
-Stamp look(const char* name) { return stamp(name); }
+Stamp look(const char* name, bool) { return stamp(name); }
 
 Stamp stamp(Stream stream) {
   const char* into = stream == Stream::err ? fake::stream_into[1]

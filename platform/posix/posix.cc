@@ -158,9 +158,9 @@ Stamp stamp(const char* name) {
   return s;
 }
 
-Stamp look(const char* name) {
+Stamp look(const char* name, bool follow) {
   struct stat st;
-  return ::stat(name, &st) == 0 ? stamp_of(st) : Stamp{};
+  return (follow ? ::stat(name, &st) : ::lstat(name, &st)) == 0 ? stamp_of(st) : Stamp{};
 }
 
 Stamp stamp(Stream stream) {

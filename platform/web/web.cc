@@ -100,7 +100,7 @@ Stamp stamp(const char* name) {
   return s;
 }
 
-Stamp look(const char* name) { return stamp(name); }
+Stamp look(const char* name, bool) { return stamp(name); }
 
 // The console is no file.
 Stamp stamp(Stream) {
