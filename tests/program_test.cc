@@ -38,7 +38,8 @@ std::set<std::string> spellings(const std::string& name, unsigned count) {
   return all;
 }
 
-// The first count of the program's own names for what it moves aside.
+// The first count of the names an earlier version moved old files aside
+// to, which are no names of this one's.
 std::set<std::string> aside_names(unsigned count) {
   std::set<std::string> all;
   for (unsigned k = 0; k < count; ++k)
@@ -67,13 +68,12 @@ TEST(ProgramTest, AllInputsMakeEveryFile) {
 }
 
 // Words that only look like the usage's or the version's are ignored.
-// With ten of the program's aside names taken the eleventh serves, and an
-// output under sixteen spellings has each moved aside: the run is whole,
-// and the names another run left stay.
+// Ten names an earlier version left stand aside and stay, and an output
+// under sixteen spellings has each moved aside: the run is whole.
 TEST(ProgramTest, AsideNamesAndSpellingsUpToTheMostServe) {
   struct Row {
     const char* what;
-    unsigned taken;  // aside names left by a run that was cut short
+    unsigned taken;  // names an earlier version left
     unsigned spelt;  // spellings of an old vesa800.lgo
   };
   for (const Row& row : {Row{"ten aside names taken", 10, 1}, Row{"sixteen spellings of a copy", 0, 16}}) {
