@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "replace/replace.h"
 #include "run/jobs.h"
 #include "tests/fake_platform.h"
 #include "tests/hex.h"
@@ -29,12 +30,15 @@ class FakeTest : public ::testing::Test {
     files["setup.exe"].bytes = setup;
     files["egahires.grb"].bytes = "grb";
     files["egahires.lgo"].bytes = "lgo";
+    // The run's look, which a job takes for granted: a test that calls a
+    // job alone gets one, and run_all takes its own.
+    list_inputs();
   }
   void TearDown() override { EXPECT_EQ(open_handles, 0) << "a file was left open"; }
 
   // The look at the directory that run_all takes before its first job.
   static void list_inputs() {
-    platform::list_directory(input_names, input_name_count, output_names, output_name_count);
+    replace::look(input_names, input_name_count, output_names, output_name_count);
   }
   static bool exists(const std::string& name) { return files.count(name) != 0; }
   static const std::string& bytes(const std::string& name) { return files.at(name).bytes; }

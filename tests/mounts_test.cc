@@ -37,7 +37,9 @@ bool have(const char* program) {
 
 int sh(const std::string& command) { return std::system(command.c_str()); }
 
-enum class Kind { bindfs, sshfs };
+// bindfs_resolving shows each link as the file it leads to, as
+// bindfs --resolve-symlinks does.
+enum class Kind { bindfs, sshfs, bindfs_resolving };
 
 // The SFTP server that sshfs talks to, as an SSH server would start it for
 // a session; here it speaks over a socket pair, with no network at all.
@@ -47,8 +49,9 @@ constexpr const char* sftp_server = "/usr/lib/openssh/sftp-server";
 class Mount {
  public:
   Mount(Kind kind, const fs::path& dir) {
-    if (kind == Kind::bindfs) {
-      mounted_ = sh(joined({"bindfs '", dir.string(), "' '", at_.path().string(), "'"})) == 0;
+    if (kind != Kind::sshfs) {
+      const char* resolving = kind == Kind::bindfs_resolving ? "--resolve-symlinks " : "";
+      mounted_ = sh(joined({"bindfs ", resolving, "'", dir.string(), "' '", at_.path().string(), "'"})) == 0;
       return;
     }
     int pair[2];
@@ -105,7 +108,9 @@ class Mount {
   bool mounted_ = false;
 };
 
-const char* name_of(Kind kind) { return kind == Kind::bindfs ? "bindfs" : "sshfs"; }
+const char* name_of(Kind kind) {
+  return kind == Kind::bindfs ? "bindfs" : kind == Kind::sshfs ? "sshfs" : "bindfs --resolve-symlinks";
+}
 
 void need_mounts() {
   NEED_TOOL(geteuid() == 0, "a FUSE mount of the tests' own needs root");
@@ -159,6 +164,28 @@ TEST(MountsTest, ALinkThroughAnotherMountOfThisDirectoryRefusesTheOutput) {
       EXPECT_EQ(r.out, first_lines(after_vga_job)) << what;
       EXPECT_EQ(d.listing(), before) << what;
     }
+}
+
+// Run inside a mirror that shows links as the files they lead to, where
+// EGAHIRES.DRV is a link to VGAHIRES.DRV, the driver's only copy: the
+// mirror's memory of that file must not stand for it once the output is
+// in place. The input is opened again, the output refused, and the driver
+// keeps its bytes.
+TEST(MountsTest, InAMirrorThatResolvesLinksTheDriverUnderItsOutputIsKept) {
+  need_mounts();
+  Scratch d;
+  d.all_inputs();
+  d.remove("EGAHIRES.DRV");
+  d.input("VGAHIRES.DRV", driver.ega);
+  d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
+  Mount mirror(Kind::bindfs_resolving, d.path());
+  ASSERT_TRUE(mirror.mounted()) << "the mirror could not be made";
+  const std::set<std::string> before = d.listing();
+  const Result r = Running(mirror.path(), Launch{}).wait();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n");
+  EXPECT_EQ(r.out, first_lines(after_vga_job));
+  EXPECT_EQ(d.listing(), before);
 }
 
 // ">> MOUNT/setup.exe": the report would be appended to an input, which

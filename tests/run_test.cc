@@ -147,6 +147,11 @@ TEST_F(RunTest, AStreamIntoAnInputOrAnOutputMakesNothing) {
   for (const Row& row : rows) {
     fake::reset();
     SetUp();
+    // The streams write into these files: a second spelling of an input,
+    // and old outputs.
+    fake::files["Egahires.Grb"].bytes = "another grb";
+    fake::files["VGAHIRES.LGO"].bytes = "an old lgo";
+    fake::files["vgasetup.exe"].bytes = "an old setup";
     fake::stream_into[0] = row.out_input;
     fake::stream_into[1] = row.err_input;
     fake::stream_into[2] = row.out_output;
@@ -155,6 +160,7 @@ TEST_F(RunTest, AStreamIntoAnInputOrAnOutputMakesNothing) {
     EXPECT_EQ(fake::err, row.err);
     EXPECT_EQ(fake::created, std::vector<std::string>{});
     EXPECT_EQ(fake::most_open, 0) << "a file was opened";
+    EXPECT_EQ(fake::files.size(), 7u) << "a file was made";
   }
 }
 
@@ -205,4 +211,16 @@ TEST_F(RunTest, LostOutputIsSaidAfterAFailedJob) {
   EXPECT_EQ(fake::err, "Cannot open egahires.lgo\r\nCould not write to standard output.\r\n");
 }
 
+}  // namespace
+
+namespace {
+// The names the look is given come from the jobs: each input once, and each
+// output under both extensions a driver may take.
+TEST(JobNamesTest, EachNameOnceFromTheJobs) {
+  const std::vector<std::string> inputs(input_names, input_names + input_name_count);
+  const std::vector<std::string> outputs(output_names, output_names + output_name_count);
+  EXPECT_EQ(inputs, (std::vector<std::string>{"EGAHIRES.DRV", "EGAHIRES.EXE", "setup.exe", "egahires.grb", "egahires.lgo"}));
+  EXPECT_EQ(outputs, (std::vector<std::string>{"VGAHIRES.DRV", "VGAHIRES.EXE", "VESA800.DRV", "VESA800.EXE", "vgasetup.exe",
+                                                "vgahires.grb", "vgahires.lgo", "vesa800.grb", "vesa800.lgo"}));
+}
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <stdlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -14,47 +15,50 @@ namespace {
 
 Entry* entries = nullptr;
 
+// The entries live in one block of the program's own, so that reading the
+// directory asks for no memory: a quarter of a megabyte holds some
+// thousands of names, and a directory of more is looked up name by name.
+alignas(Entry) unsigned char arena[256 * 1024];
+size_t arena_used = 0;
+
 Entry* add(const char* name, unsigned char type) {
   const size_t length = strlen(name);
-  Entry* e = static_cast<Entry*>(malloc(sizeof(Entry) + length + 1));
-  if (e == nullptr) return nullptr;
+  const size_t size = (sizeof(Entry) + length + 1 + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+  if (size > sizeof arena - arena_used) return nullptr;
+  Entry* e = reinterpret_cast<Entry*>(arena + arena_used);
+  arena_used += size;
   e->name = reinterpret_cast<char*>(e + 1);
   memcpy(e->name, name, length + 1);
   e->type = type;
   e->removed = false;
-  e->looked = false;
-  e->gone = false;
   e->next = entries;
   entries = e;
   return e;
 }
 
-Entry* find_exact(const char* name) {
-  for (Entry* e = entries; e != nullptr; e = e->next)
-    if (strcmp(e->name, name) == 0) return e;
-  return nullptr;
-}
-
-// Reads every entry; false if the directory did not open, a read of it
-// failed part-way or memory ran out, when some names may be missing.
+// Reads every entry, straight from the kernel into a buffer of the
+// program's own; false if the directory did not open, a read of it failed
+// part-way or the block ran out, when some names may be missing.
 bool read_directory() {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return false;
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) static char buffer[32768];
   bool complete = true;
   for (;;) {
-    errno = 0;
-    const dirent* d = readdir(dir);
-    if (d == nullptr) {
-      complete = errno == 0;
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      complete = got == 0;
       break;
     }
-    if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    if (add(d->d_name, d->d_type) == nullptr) {
-      complete = false;
-      break;
+    for (ssize_t at = 0; at < got && complete;) {
+      const dirent64* d = reinterpret_cast<const dirent64*>(buffer + at);
+      at += d->d_reclen;
+      if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
+      complete = add(d->d_name, d->d_type) != nullptr;
     }
+    if (!complete) break;
   }
-  closedir(dir);
+  close(fd);
   return complete;
 }
 
@@ -74,10 +78,7 @@ void look_up(const char* name) {
     if (errno != ENOENT) add(name, DT_UNKNOWN);
     return;
   }
-  Entry* e = add(name, type_of(st.st_mode));
-  if (e == nullptr) return;
-  e->st = st;
-  e->looked = true;
+  add(name, type_of(st.st_mode));
 }
 
 }  // namespace
@@ -87,50 +88,26 @@ void list_directory(const char* const* names, unsigned count) {
   for (unsigned i = 0; i < count; ++i) look_up(names[i]);
 }
 
-Entry* find(const char* name) {
-  Entry* best = nullptr;
+Entry* find_exact(const char* name) {
   for (Entry* e = entries; e != nullptr; e = e->next)
-    if (!e->removed && names::better(name, e->name, best != nullptr ? best->name : nullptr)) best = e;
-  return best;
+    if (!e->removed && strcmp(e->name, name) == 0) return e;
+  return nullptr;
 }
 
-const char* resolve_name(const char* name) {
-  const Entry* e = find(name);
-  return e != nullptr ? e->name : name;
-}
-
-bool each_spelling(const char* name, bool (*visit)(Entry& e, void* context), void* context) {
+Entry* spelling(const char* name, unsigned index) {
   for (Entry* e = entries; e != nullptr; e = e->next)
-    if (!e->removed && names::same_ignoring_case(e->name, name) && !visit(*e, context)) return false;
-  return true;
+    if (!e->removed && names::same_ignoring_case(e->name, name) && index-- == 0) return e;
+  return nullptr;
 }
 
-bool look(Entry& e) {
-  if (e.looked) return true;
-  if (lstat(e.name, &e.st) != 0) {
-    if (errno != ENOENT) return false;
-    e.gone = true;
-  }
-  e.looked = true;
-  return true;
-}
-
-bool look_again(Entry& e) {
-  e.looked = false;
-  e.gone = false;
-  return look(e);
-}
-
-void add_entry(const char* name) {
-  Entry* e = find_exact(name);
-  if (e == nullptr) {
-    add(name, DT_REG);
-    return;
-  }
-  e->removed = false;
-  e->type = DT_REG;
-  e->looked = false;
-  e->gone = false;
+void add_entry(const char* name, unsigned char type) {
+  for (Entry* e = entries; e != nullptr; e = e->next)
+    if (strcmp(e->name, name) == 0) {
+      e->removed = false;
+      e->type = type;
+      return;
+    }
+  add(name, type);
 }
 
 void remove_entry(const char* name) {

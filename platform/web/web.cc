@@ -1,11 +1,13 @@
 // The platform in a web page: the page holds the files and shows the
 // console; the module reaches both through the host's functions, over the
-// directory the page laid down before the run.
+// directory the page laid down before the run. The picked files are the
+// user's and are never written: an output only takes their names' place
+// in this run's directory, and the page learns each output's name as it
+// changes.
 #include "common/text.h"
 #include "platform/platform.h"
 #include "platform/web/directory.h"
 #include "platform/web/host.h"
-#include "run/jobs.h"
 
 namespace platform {
 
@@ -31,41 +33,103 @@ Handle take_slot(int file, bool output) {
   return no_file;
 }
 
+// Tells the page the name an output of the run stands under now: the
+// spelling that stood there, as a file system that ignores case keeps it.
+bool name_output(const web::Entry& e) {
+  return !web::made_by_the_run(e.file) || web::host_rename(e.file, e.name, static_cast<int>(length_of(e.name))) != 0;
+}
+
 }  // namespace
 
 // The page's streams are always there.
 void start() {}
 
-// A page is handed files, never links, and the listing is laid down
-// before the run: there is nothing more to look at.
-Listing list_directory(const char* const*, u16, const char* const*, u16) { return {}; }
+// The listing is laid down before the run: there is nothing to read.
+void read_directory(const char* const*, u16) {}
+
+// A page is handed files, never links or folders.
+bool spelling(const char* name, u16 index, Entry& entry) {
+  const web::Entry* e = web::spelling(name, index);
+  if (e == nullptr) return false;
+  entry = {e->name, false, false};
+  return true;
+}
+
+Renamed rename_new(const char* from, const char* to) {
+  if (web::find_exact(to) != nullptr || web::spelling(to, 0) != nullptr) return Renamed::exists;
+  web::Entry* e = web::find_exact(from);
+  if (e == nullptr || !web::add_entry(to, e->file)) return Renamed::failed;
+  e->removed = 1;
+  return name_output(*web::find_exact(to)) ? Renamed::done : Renamed::failed;
+}
+
+Exchanged exchange(const char* a, const char* b) {
+  web::Entry* x = web::find_exact(a);
+  web::Entry* y = web::find_exact(b);
+  if (x == nullptr || y == nullptr) return Exchanged::failed;
+  const int file = x->file;
+  x->file = y->file;
+  y->file = file;
+  return name_output(*x) && name_output(*y) ? Exchanged::done : Exchanged::failed;
+}
+
+bool remove(const char* name) {
+  web::Entry* e = web::find_exact(name);
+  if (e == nullptr) return true;
+  e->removed = 1;
+  if (web::made_by_the_run(e->file)) web::host_remove(e->file);
+  return true;
+}
+
+bool may_replace(const char* name, Stamp& old) {
+  old = stamp(name);
+  return true;
+}
+
+// A page has no drive to fill.
+bool room_for(const char*, Size, Handle) { return true; }
+
+// A page's file is told by its number, which no other file has.
+Stamp stamp(const char* name) {
+  Stamp s;
+  const web::Entry* e = web::find_exact(name);
+  if (e == nullptr) return s;
+  s.kind = Kind::file;
+  s.inode = static_cast<unsigned long long>(e->file);
+  s.links = 1;
+  return s;
+}
+
+Stamp look(const char* name, bool) { return stamp(name); }
+
+// The console is no file.
+Stamp stamp(Stream) {
+  Stamp s;
+  s.kind = Kind::other;
+  return s;
+}
+
+bool same_file(const Stamp& a, const Stamp& b, bool) { return a.kind == b.kind && a.inode == b.inode; }
+
+// The page shows the new file under the output's name from the start.
+Handle create_new(const char* name, const char* output, bool& exists) {
+  exists = web::spelling(name, 0) != nullptr;
+  if (exists) return no_file;
+  const int file = web::host_create(output, static_cast<int>(length_of(output)));
+  if (file < 0) return no_file;
+  const Handle h = take_slot(file, true);
+  if (h == no_file || !web::add_entry(name, file)) {
+    if (h != no_file) open_files[h].used = false;
+    web::host_close(file);
+    web::host_remove(file);
+    return no_file;
+  }
+  return h;
+}
 
 Handle open_for_read(const char* name) {
   const web::Entry* e = web::find(name);
   return e == nullptr ? no_file : take_slot(e->file, false);
-}
-
-// A page has no drive to fill.
-Size length(Handle) { return 0; }
-
-// The picked files are the user's and are never written: an output only
-// takes their names' place in this run's directory, under the spelling
-// that stood there, as a file system that ignores case keeps it. No picked
-// file can be a link, so no input reaches its file through an output's name.
-Handle create_for_write(const char* name, Size, Refusal&) {
-  const web::Entry* standing = web::find(name);
-  char spelling[web::name_capacity];
-  if (!web::copy_name(spelling, standing != nullptr ? standing->name : name)) return no_file;
-  web::clear_name(spelling);
-  const int file = web::host_create(spelling, static_cast<int>(length_of(spelling)));
-  if (file < 0) return no_file;
-  const Handle h = take_slot(file, true);
-  if (h == no_file || !web::add_entry(spelling, file)) {
-    if (h != no_file) open_files[h].used = false;
-    web::host_close(file);
-    return no_file;
-  }
-  return h;
 }
 
 int read(Handle h, u8* bytes, u16 count) {
@@ -79,15 +143,16 @@ bool write(Handle h, const u8* bytes, u16 count) {
   return count == 0 || web::host_write(open_files[h].file, bytes, count) != 0;
 }
 
+bool file_length(Handle h, Size& length) {
+  length = static_cast<Size>(web::host_length(open_files[h].file));
+  return true;
+}
+
 bool close(Handle h) {
   Open& f = open_files[h];
   f.used = false;
   return !f.output || web::host_close(f.file) != 0;
 }
-
-// No picked file is ever replaced, so nothing is put back: the output is
-// closed, and the run's failure tells the page that it is not whole.
-void abandon(Handle h) { close(h); }
 
 bool write_console(Stream stream, const char* bytes, u16 count) {
   return count == 0 || web::host_console(stream == Stream::out ? 0 : 1, bytes, count) != 0;
@@ -99,116 +164,3 @@ const char* argument(u16) { return nullptr; }
 void exit(int status) { web::host_exit(status); }
 
 }  // namespace platform
-
-// What the page asks of the module: where it lays the directory before a
-// run, the lookup it shows a selection with, and the names the run reads,
-// so that the page says what the run will do in the run's own terms.
-namespace {
-
-bool equal(const char* a, const char* b) {
-  for (; *a == *b; ++a, ++b)
-    if (*a == '\0') return true;
-  return false;
-}
-
-// The conversion's input that name is, or null for a companion file.
-const FileName* conversion_input(const char* name, bool& second) {
-  for (const ConversionJob* job : conversion_jobs)
-    for (int i = 0; i < 2; ++i)
-      if (job->inputs[i].name != nullptr && equal(job->inputs[i].name, name)) {
-        second = i == 1;
-        return &job->inputs[i];
-      }
-  return nullptr;
-}
-
-}  // namespace
-
-extern "C" {
-__attribute__((export_name("names"))) char* hiresgen_names() { return web::names(); }
-__attribute__((export_name("lay"))) char* hiresgen_lay(unsigned count, char* end) { return web::lay_listing(count, end); }
-
-// The page's file number that the run opens under name, or -1.
-__attribute__((export_name("find"))) int hiresgen_find(const char* name) {
-  const web::Entry* e = web::find(name);
-  return e == nullptr ? -1 : e->file;
-}
-
-// 1 if the page's file number file is listed under a spelling of name.
-__attribute__((export_name("spells"))) int hiresgen_spells(int file, const char* name) {
-  const char* listed = web::name_of(file);
-  return listed != nullptr && web::same_name(listed, name) ? 1 : 0;
-}
-
-// The names the run reads, in the order it looks for them: the name it
-// opens, the spelling its messages use, whether it is tried only when the
-// name before it is missing, and the largest size the run takes (0: any).
-__attribute__((export_name("inputs"))) int hiresgen_inputs() { return input_name_count; }
-__attribute__((export_name("input_name"))) const char* hiresgen_input_name(int i) { return input_names[i]; }
-__attribute__((export_name("input_shown"))) const char* hiresgen_input_shown(int i) {
-  bool second = false;
-  const FileName* f = conversion_input(input_names[i], second);
-  return f != nullptr ? f->shown : input_names[i];
-}
-__attribute__((export_name("input_instead"))) int hiresgen_input_instead(int i) {
-  bool second = false;
-  return conversion_input(input_names[i], second) != nullptr && second ? 1 : 0;
-}
-__attribute__((export_name("input_limit"))) unsigned hiresgen_input_limit(int i) {
-  bool second = false;
-  return conversion_input(input_names[i], second) != nullptr ? image_capacity : 0;
-}
-}
-
-// The CRC-32 that zip entries carry, of count bytes of the module's memory
-// from at, continuing crc: the page keeps each output's as the run writes
-// it, where its bytes already are. Eight tables take eight bytes a step;
-// they are made on first use, so the module carries none of them.
-using u32 = unsigned int;
-static_assert(sizeof(u32) == 4, "a CRC-32 is 32 bits");
-
-namespace {
-u32 crc_tables[8][256];
-bool crc_tables_made = false;
-
-void make_crc_tables() {
-  for (u32 n = 0; n < 256; ++n) {
-    u32 c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
-    crc_tables[0][n] = c;
-  }
-  for (u32 n = 0; n < 256; ++n)
-    for (int t = 1; t < 8; ++t) crc_tables[t][n] = (crc_tables[t - 1][n] >> 8) ^ crc_tables[0][crc_tables[t - 1][n] & 0xff];
-  crc_tables_made = true;
-}
-}  // namespace
-
-extern "C" __attribute__((export_name("crc32"))) u32 hiresgen_crc32(u32 crc, const u8* at, unsigned count) {
-  if (!crc_tables_made) make_crc_tables();
-  const auto& t = crc_tables;
-  u32 c = ~crc;
-  for (; count >= 8; count -= 8, at += 8) {
-    const u32 a = c ^ (at[0] | at[1] << 8 | at[2] << 16 | static_cast<u32>(at[3]) << 24);
-    c = t[7][a & 0xff] ^ t[6][(a >> 8) & 0xff] ^ t[5][(a >> 16) & 0xff] ^ t[4][a >> 24] ^ t[3][at[4]] ^ t[2][at[5]] ^
-        t[1][at[6]] ^ t[0][at[7]];
-  }
-  for (; count != 0; --count, ++at) c = t[0][(c ^ *at) & 0xff] ^ (c >> 8);
-  return ~c;
-}
-
-// 1 if count bytes from a are the bytes from b: the page finds that a write
-// is the bytes of the read before it, unchanged, and keeps that input's
-// bytes for the output in place of another copy. Eight bytes a step.
-extern "C" __attribute__((export_name("same"))) int hiresgen_same(const u8* a, const u8* b, unsigned count) {
-  using u64 = unsigned long long;
-  for (; count >= 8; count -= 8, a += 8, b += 8) {
-    u64 x;
-    u64 y;
-    __builtin_memcpy(&x, a, 8);
-    __builtin_memcpy(&y, b, 8);
-    if (x != y) return 0;
-  }
-  for (; count != 0; --count, ++a, ++b)
-    if (*a != *b) return 0;
-  return 1;
-}
