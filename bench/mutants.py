@@ -643,7 +643,7 @@ MUTANTS = [
     ("pj39", "web/page.js", "const gone = unread.filter((u) => u.reason === 'NotFoundError')", "const gone = unread.filter((u) => u.reason !== 'NotFoundError')"),
     ("pj40", "web/page.js", "      markFailed(errors);\n", ""),
     # the build
-    ("cm01", "platform/dos/dos.cmake", "set(HIRESGEN_COM_LIMIT 6144)", "set(HIRESGEN_COM_LIMIT 61440)"),
+    ("cm01", "platform/dos/dos.cmake", "set(HIRESGEN_COM_LIMIT 8192)", "set(HIRESGEN_COM_LIMIT 81920)"),
     ("cm02", "platform/dos/check_size.cmake", "if(size GREATER LIMIT)", "if(size GREATER 65536)"),
     ("cm03", "CMakeLists.txt", "-Wl,--as-needed -Wl,-z,relro,-z,now)", "-Wl,--as-needed)"),
     ("cm04", "CMakeLists.txt", "hiresgen PROPERTIES POSITION_INDEPENDENT_CODE ON)", "hiresgen PROPERTIES POSITION_INDEPENDENT_CODE OFF)"),
