@@ -131,6 +131,7 @@ class Result:
     stderr: bytes = b""
     files: dict = field(default_factory=dict)  # DOS name to bytes
     instructions: int = 0                      # counted when asked for
+    lowest_sp: int = 0xFFFF                    # the deepest the stack went, watched with the count
     services: list = field(default_factory=list)  # AH of each int 21h call
     instructions_before_first_service: list = field(default_factory=list)
     cut: bool = False                          # the run was cut before it exited
@@ -149,18 +150,29 @@ def clusters(length):
     return -(-length // CLUSTER_BYTES)
 
 
-def writable_start(elf_path):
-    """The lowest address of the ELF's writable sections: below it lie the
-    PSP, the code and the constant data, which nothing may write."""
+def writable_sections(elf_path):
+    """The start and end of each of the ELF's writable sections."""
     data = open(elf_path, "rb").read()
     shoff, = struct.unpack_from("<I", data, 0x20)
     shentsize, shnum = struct.unpack_from("<HH", data, 0x2E)
-    starts = []
+    sections = []
     for i in range(shnum):
         _, _, flags, addr, _, size = struct.unpack_from("<IIIIII", data, shoff + i * shentsize)
         if flags & 0x3 == 0x3 and size > 0:  # SHF_WRITE | SHF_ALLOC
-            starts.append(addr)
-    return min(starts)
+            sections.append((addr, addr + size))
+    return sections
+
+
+def writable_start(elf_path):
+    """The lowest address of the ELF's writable sections: below it lie the
+    PSP, the code and the constant data, which nothing may write."""
+    return min(start for start, _ in writable_sections(elf_path))
+
+
+def data_end(elf_path):
+    """The first address past the program's data, where its stack must
+    never reach."""
+    return max(end for _, end in writable_sections(elf_path))
 
 
 class Dos:
@@ -314,6 +326,7 @@ class Dos:
 
     def _instruction(self, uc, address, size, _):
         self.result.instructions += 1
+        self.result.lowest_sp = min(self.result.lowest_sp, uc.reg_read(UC_X86_REG_SP))
         code = bytes(uc.mem_read(address, min(size, 8)))
         if not self.result.services:
             self.result.instructions_before_first_service.append(code)

@@ -51,12 +51,13 @@ except Exception as e:  # the package is there, but something it needs is not
     cannot_run(f"python3-unicorn does not import ({type(e).__name__}: {e}): the emulated DOS is not run")
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from emulated_dos import (CLUSTER_BYTES, NOW, Dos, DosFailure, Fault, Result, clusters, dos_name,  # noqa: E402
-                          writable_start)
+from emulated_dos import (CLUSTER_BYTES, NOW, Dos, DosFailure, Fault, Result, clusters, data_end,  # noqa: E402
+                          dos_name, writable_start)
 
 HIRESGEN = os.environ["HIRESGEN"]
 COM = pathlib.Path(os.environ["HIRESGEN_COM"]).read_bytes()
 WRITABLE = writable_start(os.environ["HIRESGEN_ELF"])
+DATA_END = data_end(os.environ["HIRESGEN_ELF"])
 # A fresh sample from the build's generator: the inputs alone, by their names.
 SAMPLE = pathlib.Path(tempfile.mkdtemp(prefix="hiresgen-sample."))
 atexit.register(shutil.rmtree, SAMPLE, True)
@@ -651,7 +652,8 @@ class CutsOnDos5(CutSweep, unittest.TestCase):
 class Budget(unittest.TestCase):
     def test_full_run_instructions(self):
         """The sample's four files, each padded to 40000 bytes; each pass of
-        a REP string instruction counts as one instruction."""
+        a REP string instruction counts as one instruction. The stack stays
+        clear of the data."""
         inputs = sample()
         padding = {"EGAHIRES.DRV": b"\x90", "setup.exe": b"\0", "egahires.grb": b"\xA5", "egahires.lgo": b"\x5A"}
         for name, fill in padding.items():
@@ -660,8 +662,10 @@ class Budget(unittest.TestCase):
         expected = run_posix(inputs)
         self.assertEqual((got.status, got.stdout, got.files), (0, expected.stdout, expected.files))
         print(f"\nfull run over four 40000-byte inputs: {got.instructions} instructions "
-              f"(target {INSTRUCTION_TARGET} or fewer)", file=sys.stderr)
+              f"(target {INSTRUCTION_TARGET} or fewer), the stack {0xFFFE - got.lowest_sp} bytes deep "
+              f"with {got.lowest_sp - DATA_END} below it clear of the data", file=sys.stderr)
         self.assertLessEqual(got.instructions, INSTRUCTION_TARGET)
+        self.assertGreater(got.lowest_sp, DATA_END)
 
 
 if __name__ == "__main__":
