@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "patch/file_messages.h"
 #include "patch/patcher.h"
+#include "replace/replace.h"
 
 WorkingImage working_image;
 
@@ -43,7 +44,7 @@ void form_name(char (&out)[16], const char* format, const char* extension) {
 const FileName* open_first_input(const ConversionJob& job, Handle& input) {
   for (const FileName& candidate : job.inputs) {
     if (candidate.name == nullptr) break;
-    input = platform::open_for_read(candidate.name);
+    input = replace::open_input(candidate.name);
     if (input != no_file) return &candidate;
   }
   return nullptr;
@@ -102,15 +103,15 @@ int convert_image(const ConversionJob& job) {
   char shown[16];
   form_name(name, job.output.name, extension);
   form_name(shown, job.output.shown, extension);
-  const Handle output = create_output({name, shown}, image.length, "Cannot open %s for write.\n");
+  constexpr const char* cannot_create = "Cannot open %s for write.\n";
+  const Handle output = create_output({name, shown}, image.length, no_file, cannot_create);
   if (output == no_file) return status::failed;
-  const bool written = platform::write(output, image.bytes, image.length);
-  if (!written) platform::abandon(output);
-  // A close that fails lost buffered data: the file is short all the same.
-  if (!written || !platform::close(output)) {
+  if (!write_output(output, image.bytes, image.length)) {
+    abandon_output(output);
     console::err(file_messages::could_not_write, shown);
     return status::failed;
   }
+  if (!finish_output(output, {name, shown}, cannot_create)) return status::failed;
   // An input of another version than the patterns know still gives its
   // file, as scripts may rely on, but the user learns that it is a copy.
   if (!patched) console::err("No pattern found in %s: it is copied unchanged.\n", source->shown);

@@ -1,4 +1,5 @@
-// Creating an output file as a new file, never over an input.
+// Making an output file as a new file, never over an input, and putting it
+// in place once it is whole; each failure said once.
 #pragma once
 
 #include "platform/platform.h"
@@ -9,9 +10,25 @@ struct FileName {
   const char* shown;
 };
 
-// Creates the output for writing, to hold size bytes. When an input would
-// no longer open as it did with the output under its name, it says "%s is the same file as %s." with that input's
-// own spelling; when the disk has no room for it, "Could not write to %s.";
-// when the output cannot be made, cannot_create with the output's shown
-// name. Each way it returns no_file, having said why.
-platform::Handle create_output(const FileName& output, platform::Size size, const char* cannot_create);
+// Makes the new file for the output, to hold size bytes or a copy of the
+// open file source. When the disk has no room for it, it says "Could not
+// write to %s."; when it cannot be made, cannot_create with the output's
+// shown name. Each way it returns no_file, having said why.
+platform::Handle create_output(const FileName& output, platform::Size size, platform::Handle source,
+                               const char* cannot_create);
+
+// Writes to the output; false if any byte could not be written.
+bool write_output(platform::Handle output, const u8* bytes, u16 count);
+
+// Puts the output, written whole, in place: true when it stands there and
+// what stood before is gone. Otherwise says why, once: "Could not write to
+// %s." when it is not whole; "%s is the same file as %s." when an input
+// would no longer open as it did, with that input's own spelling;
+// cannot_create when it cannot be put under its name; a file left that
+// could not be removed, and what it holds. The leftovers of the output's
+// names, which a run cut short leaves, are removed once it stands, and
+// that is said on standard output.
+bool finish_output(platform::Handle output, const FileName& name, const char* cannot_create);
+
+// Gives up an output that is not whole, as after a failed read of its source.
+void abandon_output(platform::Handle output);

@@ -1,6 +1,8 @@
-// The one seam between the conversion and the machine it runs on: files,
-// the two console streams and the exit status. Everything else is
-// freestanding and reaches the machine only through these functions.
+// The one seam between the conversion and the machine it runs on: small
+// primitives over files, the two console streams and the exit status.
+// What the run does with them, the making of every output and its proof,
+// is written once in replace/; everything else is freestanding and
+// reaches the machine only through these functions.
 #pragma once
 
 #include "common/types.h"
@@ -13,62 +15,109 @@ constexpr Handle no_file = -1;
 
 enum class Stream { out, err };
 
+// A file's length, as the room on a drive is counted: at least 32 bits.
+using Size = unsigned long;
+
 // Makes the process ready before any file is opened: a console stream that
 // was closed at start is held so that no file takes its place, and a
 // program reading the report that stops early loses only the report,
 // never an output.
-// Where a report redirected into a file may fill its drive, where it
-// stands is noted, so that it stops rather than overrun the drive.
 void start();
 
-// A file's length, as the room on a drive is counted: at least 32 bits.
-using Size = unsigned long;
+// --- The directory -------------------------------------------------------
 
-// What the run's one look at the directory found: a standard stream that
-// writes into a file the run reads or replaces. Any of these ends the run
-// before anything is made; each names the file as the directory spells it.
-struct Listing {
-  const char* out_into_input = nullptr;   // standard output is this input's file
-  const char* err_into_input = nullptr;   // standard error is this input's file
-  const char* out_into_output = nullptr;  // standard output is the file under this output's name
+// Reads the current directory once, before any file is opened; every
+// later spelling() answers from it, kept up to date with the names this
+// program makes, moves and removes. Where the directory cannot be read
+// whole, each of the count names is looked up as it stands instead, and
+// its other spellings are then not seen.
+void read_directory(const char* const* names, u16 count);
+
+// One name that stands in the directory.
+struct Entry {
+  const char* name;          // as the directory spells it
+  bool may_lead_elsewhere;   // a link, or of a type the listing does not give
+  bool folder;               // a directory, which no output may replace
 };
 
-// Takes the run's one look at the current directory, before any file is
-// opened. It serves every later lookup of a name, matched without regard to
-// ASCII letter case as DOS matches names, and notes what each of the
-// input_count inputs opens to, so that a later output can prove that it
-// took no input away. The output_count outputs are the names the run may
-// replace.
-Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs,
-                       u16 output_count);
+// The index-th name of the directory that spells name in some ASCII
+// letter case, as DOS matches names; false past the last.
+bool spelling(const char* name, u16 index, Entry& entry);
+
+// --- Names ---------------------------------------------------------------
+
+// Renames from to to, never over anything that stands under to: done, or
+// exists with nothing renamed, or failed with nothing renamed.
+enum class Renamed { done, exists, failed };
+Renamed rename_new(const char* from, const char* to);
+
+// Swaps the files under two names that both stand, in one step, so that
+// each name holds one of the two files at every instant: done; cannot,
+// where the file system has no such step, with nothing changed; or failed.
+enum class Exchanged { done, cannot, failed };
+Exchanged exchange(const char* a, const char* b);
+
+// Removes the name; false if it still stands.
+bool remove(const char* name);
+
+// Whether what stands under name, or nothing, may be replaced by a new
+// file: not a directory, nor a file that may not be written; a link to
+// nothing may go. Answered by asking the file system again, not the
+// listing. Where something stands, old is its stamp.
+struct Stamp;
+bool may_replace(const char* name, Stamp& old);
+
+// Whether the drive of name has room for a new file of size bytes, or, where
+// source is an open file, of that file's length, counting as free what
+// stands under name now. A file system that counts no room always has it,
+// and asks nothing: a full disk shows at write.
+bool room_for(const char* name, Size size, Handle source);
+
+// --- Stamps --------------------------------------------------------------
+
+// What a name opens to, as told by the file system when asked: the device
+// and inode where it keeps them, and the size and time of the last write.
+enum class Kind : u8 { none, file, other };  // nothing opens; a plain file; something else
+struct Stamp {
+  Kind kind = Kind::none;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  unsigned long long size = 0;
+  long long seconds = 0;
+  long nanoseconds = 0;
+  unsigned long links = 0;  // the names the file has, where the file system tells
+};
+
+// Opens name as open_for_read opens it, not from a cached look, and tells
+// what it opens to; closes it again.
+Stamp stamp(const char* name);
+
+// What name leads to as the file system tells it at a look, which it may
+// answer from what it remembers: cheaper than a stamp, never a proof.
+Stamp look(const char* name);
+
+// What a console stream writes into: a plain file, or other.
+Stamp stamp(Stream stream);
+
+// Whether two stamps are one file. Asked twice by one name: the same size
+// and time of the last write, which every file system keeps, where a
+// network one may make the device and inode up, or keep them for a path
+// whose file has changed. Asked by two paths (a stream's and a name's): on
+// one device the same inode; on two, as a network mount of the same
+// directory shows it, the same non-zero size and time, to the second where
+// either keeps no finer time.
+bool same_file(const Stamp& a, const Stamp& b, bool two_paths);
+
+// --- Files ---------------------------------------------------------------
+
+// Makes a new, empty file for binary writing under name, only where nothing
+// stands, not even a link to nothing; exists is set when something did.
+Handle create_new(const char* name, bool& exists);
 
 // Opens an existing file for binary reading; no_file when the name does not
 // open to a plain file: a directory, a FIFO or a device under the name does
 // not, and a FIFO does not hold the run.
 Handle open_for_read(const char* name);
-
-// The length of a file opened for reading, as the room for its output is
-// judged; 0 on a platform that judges no room, which never needs it.
-Size length(Handle file);
-
-// Why create_for_write made no file: the input that would no longer open
-// as it did once the output stood under its name, or no room on the disk;
-// neither when the name could not be cleared or the file not made.
-struct Refusal {
-  const char* same_as = nullptr;
-  bool disk_full = false;
-};
-
-// Makes the output as a new file for binary writing, of size bytes once
-// written; no existing file is ever opened for writing. Whatever stands
-// under the name, in any letter case, is first moved aside to a name of
-// the program's own, never over one that exists; then every input must
-// still open as it did at the look, or everything moved goes back and the
-// input is named in the refusal. A directory, or a file that may not be
-// written, under the name refuses it with nothing moved; so does a drive
-// without room for the output. What was moved aside stays there until the
-// output is closed whole. One output is made at a time.
-Handle create_for_write(const char* name, Size size, Refusal& refusal);
 
 // Reads up to count bytes: the number read, 0 at the end of the file, or -1
 // on a read error.
@@ -77,15 +126,14 @@ int read(Handle file, u8* bytes, u16 count);
 // Writes all count bytes; false if any of them could not be written.
 bool write(Handle file, const u8* bytes, u16 count);
 
-// Closes the file; false if data still held for it could not be written, or
-// if an output does not hold every byte written to it. An output closed
-// whole replaces for good what stood under its name; one that is not whole
-// is removed, and what stood there put back.
+// The length of an open file as the file system holds it now; false when
+// it cannot be told.
+bool file_length(Handle file, Size& length);
+
+// Closes the file; false if data still held for it could not be written.
 bool close(Handle file);
 
-// Closes an output that is not whole, as after a failed read of its
-// source: it is removed, and what stood under its name put back.
-void abandon(Handle output);
+// --- Console, command line, exit -----------------------------------------
 
 // Writes bytes to a console stream as they stand, at once; false if any of
 // them could not be written.
@@ -99,3 +147,5 @@ const char* argument(u16 index);
 [[noreturn]] void exit(int status);
 
 }  // namespace platform
+
+#include "platform/whole_files.h"

@@ -3,6 +3,7 @@
 #include "patch/file_messages.h"
 #include "patch/image.h"
 #include "patch/output.h"
+#include "replace/replace.h"
 #include "run/run.h"
 
 int copy_file(const CopyJob& job) {
@@ -11,12 +12,12 @@ int copy_file(const CopyJob& job) {
   constexpr const char* cannot_open = "Cannot open %s\n";
   const char* const source = job.source;
   const char* const destination = job.destination;
-  const platform::Handle from = platform::open_for_read(source);
+  const platform::Handle from = replace::open_input(source);
   if (from == platform::no_file) {
     console::err(cannot_open, source);
     return status::failed;
   }
-  const platform::Handle to = create_output({destination, destination}, platform::length(from), cannot_open);
+  const platform::Handle to = create_output({destination, destination}, 0, from, cannot_open);
   if (to == platform::no_file) {
     platform::close(from);
     return status::failed;
@@ -34,25 +35,21 @@ int copy_file(const CopyJob& job) {
       read_failed = got < 0;
       break;
     }
-    if (!platform::write(to, block, static_cast<u16>(got))) {
+    if (!write_output(to, block, static_cast<u16>(got))) {
       write_failed = true;
       break;
     }
   }
-  // A copy cut short by either file is no copy: what stood goes back.
+  // A copy cut short by either file is no copy: what stood stays.
   if (read_failed || write_failed) {
-    platform::abandon(to);
-  } else if (!platform::close(to)) {
-    write_failed = true;
+    abandon_output(to);
+    platform::close(from);
+    console::err(write_failed ? file_messages::could_not_write : file_messages::could_not_read,
+                 write_failed ? destination : source);
+    return status::failed;
   }
+  const bool placed = finish_output(to, {destination, destination}, cannot_open);
   platform::close(from);
-  if (write_failed) {
-    console::err(file_messages::could_not_write, destination);
-    return status::failed;
-  }
-  if (read_failed) {
-    console::err(file_messages::could_not_read, source);
-    return status::failed;
-  }
+  if (!placed) return status::failed;
   return status::ok;
 }

@@ -1,6 +1,7 @@
 #include "common/status.h"
 #include "common/text.h"
 #include "console/console.h"
+#include "replace/replace.h"
 #include "run/jobs.h"
 #include "run/run.h"
 #include "run/version.h"
@@ -11,8 +12,7 @@ namespace {
 // report into an input, or lose it with the file it replaces: nothing is
 // made, and the other stream says why, unless it is an input's too.
 bool streams_refused() {
-  const platform::Listing seen =
-      platform::list_directory(input_names, input_name_count, output_names, output_name_count);
+  const replace::Streams seen = replace::look(input_names, input_name_count, output_names, output_name_count);
   const char* const out = seen.out_into_input != nullptr ? seen.out_into_input : seen.out_into_output;
   const char* const err = seen.err_into_input;
   if (out == nullptr && err == nullptr) return false;

@@ -94,9 +94,11 @@ TEST_F(ConvertTest, AnOutputBecomesAFileOfItsOwn) {
     EXPECT_EQ(bytes("VGAHIRES.DRV"), from_hex("90 00 96 90")) << listing_fails;
     EXPECT_EQ(bytes("EGAHIRES.DRV"), driver) << listing_fails;
     EXPECT_EQ(exists("vgahires.drv"), listing_fails);
-    const std::vector<std::string> spellings = {"VGAHIRES.DRV", "vgahires.drv"};
+    // The other spelling goes aside first, then the new file takes the name.
+    const std::vector<std::string> spellings = {"vgahires.drv", "VGAHIRES.DRV"};
     EXPECT_EQ(fake::removed, listing_fails ? std::vector<std::string>{"VGAHIRES.DRV"} : spellings);
     EXPECT_EQ(fake::created, std::vector<std::string>{"VGAHIRES.DRV"});
+    EXPECT_EQ(fake::files.size(), listing_fails ? 6u : 5u) << "a name of the program's own is left";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "replace/replace.h"
 #include "run/jobs.h"
 #include "tests/fake_platform.h"
 #include "tests/hex.h"
@@ -34,7 +35,7 @@ class FakeTest : public ::testing::Test {
 
   // The look at the directory that run_all takes before its first job.
   static void list_inputs() {
-    platform::list_directory(input_names, input_name_count, output_names, output_name_count);
+    replace::look(input_names, input_name_count, output_names, output_name_count);
   }
   static bool exists(const std::string& name) { return files.count(name) != 0; }
   static const std::string& bytes(const std::string& name) { return files.at(name).bytes; }

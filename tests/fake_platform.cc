@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -23,12 +24,12 @@ std::vector<std::string> removed, created;
 bool listing_fails = false;
 const char* stream_into[3] = {};
 std::vector<std::string> arguments;
+bool cannot_exchange = false;
+long fail_at = -1;
+int fail_how = 0;
+long calls = 0;
 
 namespace {
-
-// The inputs that list_directory saw reach through another name: that name
-// and the input's.
-std::vector<std::pair<std::string, std::string>> reaches;
 
 struct Open {
   std::string name;
@@ -38,16 +39,39 @@ struct Open {
 };
 
 std::vector<Open> handles;
-
-// What stood under the name of the output being written, moved aside until
-// the output is closed whole.
-std::vector<std::pair<std::string, File>> aside;
+long next_id = 1;
+// The names the listing holds: every file's, or with listing_fails those
+// the run asked for as they stand; and the names made since.
+std::deque<std::string> listed;  // a deque: the names handed out stay where they are
+bool listing_read = false;
+// The output whose room was last asked: a new file takes its faults.
+std::string pending_output;
+// Names made by create_new: a new file under one is no old output.
+std::vector<std::string> made;
 
 platform::Handle add(const std::string& name, bool writing) {
   handles.push_back({name, 0, writing, true});
   most_open = std::max(most_open, ++open_handles);
   return static_cast<platform::Handle>(handles.size() - 1);
 }
+
+void list(const std::string& name) {
+  if (std::find(listed.begin(), listed.end(), name) == listed.end()) listed.push_back(name);
+}
+
+bool is_made(const std::string& name) { return std::find(made.begin(), made.end(), name) != made.end(); }
+
+// The file a name opens to, through a link; null if none.
+File* opened(const std::string& name) {
+  auto it = files.find(name);
+  if (it == files.end()) return nullptr;
+  if (it->second.through.empty()) return &it->second;
+  auto far = files.find(it->second.through);
+  return far == files.end() ? nullptr : &far->second;
+}
+
+// Whether this call is the one that fails.
+bool faulted() { return calls++ == fail_at; }
 
 }  // namespace
 
@@ -64,8 +88,15 @@ void reset() {
   listing_fails = false;
   for (const char*& into : stream_into) into = nullptr;
   arguments.clear();
-  reaches.clear();
-  aside.clear();
+  cannot_exchange = false;
+  fail_at = -1;
+  fail_how = 0;
+  calls = 0;
+  listed.clear();
+  listing_read = false;
+  pending_output.clear();
+  made.clear();
+  next_id = 1;
   console::reset();
 }
 
@@ -78,67 +109,162 @@ using fake::handles;
 
 void start() {}
 
-// As on POSIX: the inputs that reach through a name, in any letter case;
-// with no listing, only the names as given are seen.
-Listing list_directory(const char* const* inputs, u16 count, const char* const*, u16) {
+// With no listing, only the names asked for are seen, as they stand.
+void read_directory(const char* const* names, u16 count) {
+  fake::listed.clear();
+  fake::listing_read = true;
+  const bool whole = !fake::listing_fails && !fake::faulted();
+  for (auto& [name, file] : files) {
+    if (file.id == 0) file.id = fake::next_id++;
+    for (u16 i = 0; i < count && !whole; ++i)
+      if (name == names[i]) fake::list(name);
+    if (whole) fake::list(name);
+  }
+}
+
+bool spelling(const char* name, u16 index, Entry& entry) {
+  for (const std::string& n : fake::listed) {
+    if (files.count(n) == 0 || strcasecmp(n.c_str(), name) != 0) continue;
+    if (index-- != 0) continue;
+    const fake::File& f = files.at(n);
+    entry.name = n.c_str();
+    entry.may_lead_elsewhere = !f.through.empty();
+    entry.folder = f.directory;
+    return true;
+  }
+  return false;
+}
+
+namespace {
+// Moves the file under from to to, noting where an old output came from.
+void move(const std::string& from, const std::string& to) {
+  fake::File f = std::move(files.at(from));
+  files.erase(from);
+  if (!fake::is_made(from) && f.came_from.empty()) f.came_from = from;
+  if (fake::is_made(from)) {
+    fake::created.push_back(to);
+    fake::made.push_back(to);
+  }
+  files[to] = std::move(f);
+  fake::list(to);
+}
+}  // namespace
+
+Renamed rename_new(const char* from, const char* to) {
+  if (fake::faulted()) return fake::fail_how == 0 ? Renamed::exists : Renamed::failed;
+  if (files.count(from) == 0 || files.at(from).stuck) return Renamed::failed;
+  if (files.count(to) != 0) return Renamed::exists;
+  move(from, to);
+  return Renamed::done;
+}
+
+Exchanged exchange(const char* a, const char* b) {
+  if (fake::faulted()) return fake::fail_how == 0 ? Exchanged::cannot : Exchanged::failed;
+  if (fake::cannot_exchange) return Exchanged::cannot;
+  if (files.count(a) == 0 || files.count(b) == 0 || files.at(a).stuck || files.at(b).stuck) return Exchanged::failed;
+  fake::File x = std::move(files.at(a));
+  fake::File y = std::move(files.at(b));
+  const bool a_made = fake::is_made(a);
+  const bool b_made = fake::is_made(b);
+  if (!b_made && y.came_from.empty()) y.came_from = b;
+  if (!a_made && x.came_from.empty()) x.came_from = a;
+  if (a_made) fake::created.push_back(b);
+  // Each name's newness goes with its file.
+  fake::made.erase(std::remove_if(fake::made.begin(), fake::made.end(),
+                                  [&](const std::string& n) { return n == a || n == b; }),
+                   fake::made.end());
+  if (a_made) fake::made.push_back(b);
+  if (b_made) fake::made.push_back(a);
+  files[a] = std::move(y);
+  files[b] = std::move(x);
+  return Exchanged::done;
+}
+
+bool remove(const char* name) {
+  if (fake::faulted()) return false;
+  auto it = files.find(name);
+  if (it == files.end()) return true;
+  if (it->second.stuck) return false;
+  if (!it->second.came_from.empty()) fake::removed.push_back(it->second.came_from);
+  files.erase(it);
+  return true;
+}
+
+bool may_replace(const char* name, Stamp& old) {
+  old = stamp(name);
+  if (fake::faulted()) return false;
+  auto it = files.find(name);
+  if (it == files.end()) return true;
+  return !it->second.directory && !it->second.read_only;
+}
+
+bool room_for(const char* name, Size, Handle) {
+  fake::pending_output = name;
+  if (fake::faulted()) return false;
+  auto it = files.find(name);
+  return it == files.end() || !it->second.no_room;
+}
+
+// A stamp asks nothing that can fail on its own: a file that does not
+// open is told as none, and the faults of open_for_read show that.
+Stamp stamp(const char* name) {
+  Stamp s;
+  const fake::File* f = fake::opened(name);
+  if (f == nullptr) return s;
+  s.kind = f->directory ? Kind::other : Kind::file;
+  s.inode = static_cast<unsigned long long>(f->id);
+  s.size = f->bytes.size();
+  return s;
+}
+
+Stamp look(const char* name) { return stamp(name); }
+
+Stamp stamp(Stream stream) {
+  const char* into = stream == Stream::err ? fake::stream_into[1]
+                                           : (fake::stream_into[0] != nullptr ? fake::stream_into[0] : fake::stream_into[2]);
+  if (into == nullptr) return Stamp{};
   for (const auto& [name, file] : files)
-    for (u16 i = 0; i < count; ++i)
-      if (!file.through.empty() &&
-          (fake::listing_fails ? name.compare(inputs[i]) : strcasecmp(name.c_str(), inputs[i])) == 0)
-        fake::reaches.emplace_back(file.through, name);
-  Listing seen;
-  seen.out_into_input = fake::stream_into[0];
-  seen.err_into_input = fake::stream_into[1];
-  seen.out_into_output = fake::stream_into[2];
-  return seen;
+    if (strcasecmp(name.c_str(), into) == 0 && name == into) return stamp(name.c_str());
+  ADD_FAILURE() << "a stream into " << into << ", which is no file";
+  return Stamp{};
+}
+
+bool same_file(const Stamp& a, const Stamp& b, bool) { return a.kind == b.kind && a.inode == b.inode; }
+
+Handle create_new(const char* name, bool& exists) {
+  exists = false;
+  if (fake::faulted()) {
+    exists = fake::fail_how == 0;
+    return no_file;
+  }
+  if (files.count(name) != 0) {
+    exists = true;
+    return no_file;
+  }
+  fake::File f;
+  f.id = fake::next_id++;
+  auto old = files.find(fake::pending_output);
+  if (old != files.end()) {
+    f.disk_space = old->second.disk_space;
+    f.close_fails = old->second.close_fails;
+  }
+  files[name] = f;
+  fake::made.push_back(name);
+  fake::list(name);
+  return fake::add(name, true);
 }
 
 Handle open_for_read(const char* name) {
-  auto it = files.find(name);
-  if (it == files.end() || it->second.directory) return no_file;
+  if (fake::faulted()) return no_file;
+  const fake::File* f = fake::opened(name);
+  if (f == nullptr || f->directory) return no_file;
   return fake::add(name, false);
-}
-
-Size length(Handle file) { return files.at(handles.at(file).name).bytes.size(); }
-
-// As on POSIX and DOS: every spelling of the name is moved aside, or the
-// exact name with no listing, and a new file made; its faults belong to
-// the name. An input that reaches its file through the name refuses it.
-Handle create_for_write(const char* name, Size, Refusal& refusal) {
-  for (const auto& [through, input] : fake::reaches)
-    if (strcasecmp(through.c_str(), name) == 0) {
-      refusal.same_as = input.c_str();
-      return no_file;
-    }
-  std::vector<std::string> spellings;
-  for (const auto& [entry, file] : files)
-    if ((fake::listing_fails ? entry.compare(name) : strcasecmp(entry.c_str(), name)) == 0) spellings.push_back(entry);
-  fake::File made;
-  for (const std::string& entry : spellings) {
-    const fake::File& old = files.at(entry);
-    if (old.directory || old.read_only || old.stuck) return no_file;
-    if (old.no_room) {
-      refusal.disk_full = true;
-      return no_file;
-    }
-    if (entry == name) {
-      made.disk_space = old.disk_space;
-      made.close_fails = old.close_fails;
-    }
-  }
-  for (const std::string& entry : spellings) {
-    fake::aside.emplace_back(entry, files.at(entry));
-    files.erase(entry);
-    fake::removed.push_back(entry);
-  }
-  files[name] = made;
-  fake::created.push_back(name);
-  return fake::add(name, true);
 }
 
 int read(Handle file, u8* bytes, u16 count) {
   fake::Open& h = handles.at(file);
-  fake::File& f = files.at(h.name);
+  if (fake::faulted()) return -1;
+  fake::File& f = *fake::opened(h.name);
   long n = std::min<long>(count, static_cast<long>(f.bytes.size()) - h.position);
   if (f.read_fails_at >= 0 && h.position + n > f.read_fails_at) {
     if (h.position >= f.read_fails_at) {
@@ -155,51 +281,38 @@ int read(Handle file, u8* bytes, u16 count) {
 bool write(Handle file, const u8* bytes, u16 count) {
   fake::Open& h = handles.at(file);
   fake::File& f = files.at(h.name);
-  long fits = count;
-  if (f.disk_space >= 0) fits = std::min<long>(count, f.disk_space - static_cast<long>(f.bytes.size()));
+  // A failed write may have written part of its bytes.
+  long fits = fake::faulted() ? count / 2 : count;
+  if (f.disk_space >= 0) fits = std::min<long>(fits, f.disk_space - static_cast<long>(f.bytes.size()));
   f.bytes.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(fits));
   return fits == count;
 }
 
-namespace {
-// The output goes and what stood under its name comes back.
-void put_back(const std::string& output) {
-  files.erase(output);
-  for (auto& [name, file] : fake::aside) files[name] = std::move(file);
-  fake::aside.clear();
+bool file_length(Handle file, Size& length) {
+  const fake::File& f = files.at(handles.at(file).name);
+  if (fake::faulted()) {
+    if (fake::fail_how == 0) return false;
+    length = f.bytes.size() + 1;  // a length that is not what was written
+    return true;
+  }
+  length = f.bytes.size();
+  return true;
 }
 
-bool release(fake::Open& h) {
+bool close(Handle file) {
+  fake::Open& h = handles.at(file);
   if (!h.in_use) {
     ADD_FAILURE() << h.name << " closed twice";
     return false;
   }
   h.in_use = false;
   --fake::open_handles;
-  return true;
-}
-}  // namespace
-
-bool close(Handle file) {
-  fake::Open& h = handles.at(file);
-  if (!release(h)) return false;
-  if (!h.writing) return true;
-  if (files.at(h.name).close_fails) {
-    put_back(h.name);
-    return false;
-  }
-  fake::aside.clear();
-  return true;
-}
-
-void abandon(Handle output) {
-  fake::Open& h = handles.at(output);
-  if (!h.writing) ADD_FAILURE() << h.name << " abandoned, though only read";
-  if (release(h)) put_back(h.name);
+  if (fake::faulted()) return false;
+  return !h.writing || !files.at(h.name).close_fails;
 }
 
 bool write_console(Stream stream, const char* bytes, u16 count) {
-  if (stream == Stream::out && fake::out_fails) return false;
+  if (stream == Stream::out && (fake::out_fails || fake::faulted())) return false;
   (stream == Stream::out ? fake::out : fake::err).append(bytes, count);
   return true;
 }

@@ -36,7 +36,12 @@ const std::set<std::string> outputs = [] {
 // No name of the program's own, where it keeps an old file aside while
 // its output is made, is left behind.
 void expect_nothing_aside(const Scratch& d, const std::string& row) {
-  for (const std::string& name : d.listing()) EXPECT_NE(name.rfind("HIRESGEN.~", 0), 0u) << row << ": " << name;
+  // The program's own names: ".~", a letter of the extension, a number.
+  for (const std::string& name : d.listing()) {
+    const std::size_t at = name.find(".~");
+    EXPECT_TRUE(at == std::string::npos || isdigit(static_cast<unsigned char>(name[at + 2])))
+        << row << ": " << name;
+  }
 }
 
 // A successful run made every output right.
@@ -682,7 +687,8 @@ TEST(LinksTest, AnInputLedToAnotherDevicesFileOfTheSameInodeRefusesTheNextOutput
 }
 
 // An input that becomes a link to an output's name while the run is held,
-// where a newcomer then comes under that name just before the create: the
+// where a newcomer then comes under that name just before the new file is
+// made: the
 // input is asked before the newcomer is moved aside, and the new file is
 // proven after, where the input now leads. The output is refused and the
 // newcomer put back.
@@ -690,7 +696,7 @@ TEST(LinksTest, AnInputLinkedToAnOutputWhileHeldIsProvenPastANewcomer) {
   Scratch d;
   d.all_inputs();
   Hold hold(d.path());
-  Launch how = shimmed({hold.setting("setup.exe"), "SHIM_SWAP=vgasetup.exe:setup.exe:symbolic"});
+  Launch how = shimmed({hold.setting("setup.exe"), "SHIM_SWAP=vgasetup.exe:setup.exe:symbolic:VGASETUP.~E0"});
   no_stream_is_a_file(how);  // no input is asked at the start
   Running running(d.path(), how);
   const bool held = hold.reached();
@@ -705,13 +711,13 @@ TEST(LinksTest, AnInputLinkedToAnOutputWhileHeldIsProvenPastANewcomer) {
   expect_nothing_aside(d, "a newcomer after a link");
 }
 
-// A link that comes under an output's name after the listing, just before
-// the output is made, is replaced as well.
+// A link that comes under an output's name after the listing, as the new
+// file is made, is replaced as well.
 TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
   for (const char* kind : {"hard", "symbolic"}) {
     Scratch d;
     d.all_inputs();
-    const Result r = run(d, shimmed({std::string("SHIM_SWAP=vgasetup.exe:setup.exe:") + kind}));
+    const Result r = run(d, shimmed({std::string("SHIM_SWAP=vgasetup.exe:setup.exe:") + kind + ":VGASETUP.~E0"}));
     EXPECT_EQ(r.status, 0) << kind;
     EXPECT_EQ(r.err, "") << kind;
     expect_complete(d, kind);
@@ -723,24 +729,24 @@ TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
   Scratch d;
   d.all_inputs();
   d.link("egahires.lgo", "vgasetup.exe");
-  const Result r = run(d, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic"}));
+  const Result r = run(d, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic:VGASETUP.~E0"}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "VGASETUP.EXE is the same file as egahires.lgo.\r\n");
   EXPECT_EQ(r.out, full_out);
   EXPECT_TRUE(fs::is_symlink(d.path() / "vgasetup.exe")) << "the newcomer is put back";
   expect_nothing_aside(d, "a newcomer");
 
-  // A newcomer over an old output, and the write then fails: each comes
-  // back, neither over the other: the newcomer under the name, the old
-  // file aside under the program's own name.
+  // A newcomer in an old output's place, and the write then fails: the
+  // name was never touched, so the newcomer stands there still, and the
+  // new file is gone.
   Scratch old;
   old.all_inputs();
   old.put("vgasetup.exe", "an earlier run's vgasetup.exe");
-  const Result full = run(old, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic", "SHIM_FULL=vgasetup.exe:0"}));
+  const Result full = run(old, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic:VGASETUP.~E0", "SHIM_FULL=VGASETUP.~E0:0"}));
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "Could not write to VGASETUP.EXE.\r\n");
-  EXPECT_TRUE(fs::is_symlink(old.path() / "vgasetup.exe")) << "the newcomer is put back";
-  EXPECT_EQ(old.file("HIRESGEN.~00"), "an earlier run's vgasetup.exe");
+  EXPECT_TRUE(fs::is_symlink(old.path() / "vgasetup.exe")) << "the newcomer stays";
+  expect_nothing_aside(old, "a newcomer, then a full disk");
 }
 
 // A spelling that cannot be moved aside, or looked at, refuses the output,
@@ -753,7 +759,7 @@ TEST(LinksTest, ASpellingThatCannotBeMovedRefusesTheOutput) {
       {"SHIM_RENAME_FAILS=vesa800.drv"},
       {"SHIM_RENAME_FAILS=VESA800.DRV"},
       {"SHIM_LSTAT_FAILS=vesa800.drv:5"},
-      {"SHIM_NO_RENAME2=" + std::to_string(EINVAL), "SHIM_LSTAT_FAILS=HIRESGEN.~00:5"},
+      {"SHIM_NO_RENAME2=" + std::to_string(EINVAL), "SHIM_LSTAT_FAILS=VESA800.~D1:5"},
   };
   for (const std::vector<std::string>& settings : faults) {
     const std::string fault = settings.back();
@@ -1154,7 +1160,7 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
 }
 
 // A full disk, a short write and a close that fails, each under one
-// output, stop the run with "Could not write to": the write and the close
+// output's new file, stop the run with "Could not write to": the write and the close
 // are checked apart, and a write that moves part of its bytes goes on. The
 // output that failed is gone, and what stood under its name before the run
 // stands there again. A call a signal interrupts is made again, and an
@@ -1168,18 +1174,18 @@ TEST(LinksTest, WritesThatFailOrFallShort) {
     int out_lines;
   };
   const Row rows[] = {
-      {"the disk fills under the VGA driver", shimmed({"SHIM_FULL=VGAHIRES.DRV:20"}), "VGAHIRES.DRV",
+      {"the disk fills under the VGA driver", shimmed({"SHIM_FULL=VGAHIRES.~D0:20"}), "VGAHIRES.DRV",
        "Could not write to VGAHIRES.DRV.\r\n", after_vga_job},
-      {"the disk fills under the setup program", shimmed({"SHIM_FULL=vgasetup.exe:0"}), "vgasetup.exe",
+      {"the disk fills under the setup program", shimmed({"SHIM_FULL=VGASETUP.~E0:0"}), "vgasetup.exe",
        "Could not write to VGASETUP.EXE.\r\n", after_all_jobs},
-      {"the disk fills under the last copy", shimmed({"SHIM_FULL=vesa800.lgo:3"}), "vesa800.lgo",
+      {"the disk fills under the last copy", shimmed({"SHIM_FULL=VESA800.~L0:3"}), "vesa800.lgo",
        "Could not write to vesa800.lgo.\r\n", after_all_jobs},
-      {"the close of the VESA driver fails", shimmed({"SHIM_CLOSE_FAILS=VESA800.DRV"}), "VESA800.DRV",
+      {"the close of the VESA driver fails", shimmed({"SHIM_CLOSE_FAILS=VESA800.~D0"}), "VESA800.DRV",
        "Could not write to VESA800.DRV.\r\n", after_driver_jobs},
-      {"the close of a copy fails", shimmed({"SHIM_CLOSE_FAILS=vgahires.grb"}), "vgahires.grb",
+      {"the close of a copy fails", shimmed({"SHIM_CLOSE_FAILS=VGAHIRES.~G0"}), "vgahires.grb",
        "Could not write to vgahires.grb.\r\n", after_all_jobs},
       {"every write moves at most 7 bytes", shimmed({"SHIM_WRITE_AT_MOST=7"}), nullptr, "", after_all_jobs},
-      {"every write to a copy moves nothing", shimmed({"SHIM_WRITES_NOTHING=vgahires.lgo"}), "vgahires.lgo",
+      {"every write to a copy moves nothing", shimmed({"SHIM_WRITES_NOTHING=VGAHIRES.~L0"}), "vgahires.lgo",
        "Could not write to vgahires.lgo.\r\n", after_all_jobs},
       {"every other read and write is interrupted", shimmed({"SHIM_INTERRUPTED=1"}), nullptr, "", after_all_jobs},
       {"the close of the setup program fails", shimmed({"SHIM_CLOSE_FAILS=setup.exe"}), nullptr, "", after_all_jobs},
@@ -1210,19 +1216,25 @@ TEST(LinksTest, WritesThatFailOrFallShort) {
     }
 }
 
-// An old file that cannot be put back after its output failed stays
-// aside, whole, under the first of the program's own names that nothing
-// stood under.
-TEST(LinksTest, AnOldFileThatCannotGoBackStaysAsideWhole) {
-  Scratch d;
-  d.all_inputs();
-  d.put("VGAHIRES.DRV", "an earlier run's VGAHIRES.DRV");
-  d.input("HIRESGEN.~00", "left by a run that was cut short");
-  const Result r = run(d, shimmed({"SHIM_CLOSE_FAILS=VGAHIRES.DRV", "SHIM_RENAME_FAILS=HIRESGEN.~01"}));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Could not write to VGAHIRES.DRV.\r\n");
-  EXPECT_FALSE(fs::exists(d.path() / "VGAHIRES.DRV"));
-  EXPECT_EQ(d.file("HIRESGEN.~01"), "an earlier run's VGAHIRES.DRV");
+// The old file stays under its name until the new one is whole: a close
+// that fails leaves it there, and takes the new file away, on a file
+// system with an exchange and on one without. A name of another program's
+// own is left alone.
+TEST(LinksTest, AnOldFileStaysUnderItsNameUntilTheNewOneIsWhole) {
+  for (const bool exchange : {true, false}) {
+    Scratch d;
+    d.all_inputs();
+    d.put("VGAHIRES.DRV", "an earlier run's VGAHIRES.DRV");
+    d.input("HIRESGEN.~00", "left by an earlier version");
+    std::vector<std::string> settings = {"SHIM_CLOSE_FAILS=VGAHIRES.~D0"};
+    if (!exchange) settings.push_back("SHIM_NO_EXCHANGE=" + std::to_string(EINVAL));
+    const Result r = run(d, shimmed(settings));
+    EXPECT_EQ(r.status, 1) << exchange;
+    EXPECT_EQ(r.err, "Could not write to VGAHIRES.DRV.\r\n") << exchange;
+    EXPECT_EQ(d.file("VGAHIRES.DRV"), "an earlier run's VGAHIRES.DRV") << exchange;
+    EXPECT_EQ(d.file("HIRESGEN.~00"), "left by an earlier version") << exchange;
+    expect_nothing_aside(d, exchange ? "with an exchange" : "without an exchange");
+  }
 }
 
 // The kernel's own limit on a file's size, as "ulimit -f 20" sets it with

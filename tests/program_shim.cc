@@ -16,12 +16,16 @@
 //                               file system that cannot rename without
 //                               replacing answers, or ENOSYS, as a kernel
 //                               older than renameat2 does
+//   SHIM_NO_EXCHANGE=errno      renameat2 asked to exchange two names fails
+//                               with that errno: EINVAL, as a file system
+//                               with no exchange answers
 //   SHIM_HOLD=name:fifo         the first open of name for reading, once
 //                               made, waits for a writer of fifo to come and
 //                               go: the test changes the directory meanwhile
-//   SHIM_SWAP=name:target:kind  the first open of name for writing first
-//                               replaces name with a "hard" or "symbolic"
-//                               link to target
+//   SHIM_SWAP=name:target:kind[:trigger]
+//                               the first open of trigger (name unless
+//                               given) for writing first replaces name
+//                               with a "hard" or "symbolic" link to target
 //   SHIM_LOG=path               each opendir adds a line to path
 //   SHIM_FRESH_INODES=1         every stat call reports a new inode number
 //                               and one link, as sshfs does
@@ -84,8 +88,9 @@ void swap_before_open(const char* path, int flags) {
   static bool done = false;
   const char* setting = getenv("SHIM_SWAP");
   if (done || setting == nullptr || !writing(flags)) return;
-  char name[256], target[256], kind[16];
-  if (sscanf(setting, "%255[^:]:%255[^:]:%15s", name, target, kind) != 3 || strcmp(path, name) != 0) return;
+  char name[256], target[256], kind[16], trigger[256];
+  const int fields = sscanf(setting, "%255[^:]:%255[^:]:%15[^:]:%255s", name, target, kind, trigger);
+  if (fields < 3 || strcmp(path, fields == 4 ? trigger : name) != 0) return;
   done = true;
   unlink(name);
   const int made = strcmp(kind, "hard") == 0 ? link(target, name) : symlink(target, name);
@@ -316,7 +321,14 @@ long syscall(long number, ...) {
       errno = atoi(error);
       return -1;
     }
+    // An exchange renames both names.
+    const bool exchange = (a[4] & 2) != 0;  // RENAME_EXCHANGE
+    if (const char* error = getenv("SHIM_NO_EXCHANGE"); error != nullptr && exchange) {
+      errno = atoi(error);
+      return -1;
+    }
     if (rename_fails(reinterpret_cast<const char*>(a[1]))) return -1;
+    if (exchange && rename_fails(reinterpret_cast<const char*>(a[3]))) return -1;
   }
   static auto real = next<long (*)(long, ...)>("syscall");
   return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);

@@ -89,6 +89,48 @@ TEST(ProgramTest, AsideNamesAndSpellingsUpToTheMostServe) {
   }
 }
 
+// Leftovers under an output's own names, as a run cut short leaves them,
+// never block a run: once the output stands whole they are removed, which
+// is said in one line after that output's report, and where they take
+// every one of its names they go first. Names of the program's own for
+// another output wait for that output; names of an earlier version's
+// (HIRESGEN.~00) are no leftovers and stay.
+TEST(ProgramTest, LeftoversGoOnceTheirOutputStands) {
+  const auto removed = [](const char* shown) {
+    return std::string("Removed what a run cut short left of ") + shown + ".\r\n";
+  };
+  std::vector<std::string> every_setup_name;
+  for (const char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+    every_setup_name.push_back(std::string("VGASETUP.~E") + c);
+  struct Row {
+    const char* what;
+    std::vector<std::string> left;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"two of the setup program's", {"VGASETUP.~E0", "VGASETUP.~E3"}, full_out + removed("VGASETUP.EXE")},
+      {"every name of the setup program's own", every_setup_name, full_out + removed("VGASETUP.EXE")},
+      {"one of each driver's, in any case, and one of the last copy's",
+       {"vgahires.~d1", "VESA800.~D0", "VESA800.~L2"},
+       first_lines(after_vga_job) + removed("VGAHIRES.DRV") +
+           full_out.substr(first_lines(after_vga_job).size(),
+                           first_lines(after_driver_jobs).size() - first_lines(after_vga_job).size()) +
+           removed("VESA800.DRV") + full_out.substr(first_lines(after_driver_jobs).size()) + removed("vesa800.lgo")},
+  };
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    d.put("vgasetup.exe", "an old vgasetup.exe");
+    for (const std::string& name : row.left) d.put(name, "left by a run cut short");
+    d.input("HIRESGEN.~00", "left by an earlier version");
+    const Result r = d.run();
+    EXPECT_EQ(r.status, 0) << row.what;
+    EXPECT_EQ(r.err, "") << row.what;
+    EXPECT_EQ(r.out, row.out) << row.what;
+    EXPECT_EQ(d.listing(), with(with(with(input_names, derived), copies), {"HIRESGEN.~00"})) << row.what;
+  }
+}
+
 TEST(ProgramTest, ArgumentsAreIgnored) {
   Scratch d;
   d.all_inputs();
@@ -392,24 +434,16 @@ INSTANTIATE_TEST_SUITE_P(
               "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived},
         Fault{"copy_output_is_a_directory", [](Scratch& d) { d.directory("vgahires.grb"); },
               "Cannot open vgahires.grb\r\n", after_all_jobs, with(derived, {"vgahires.grb"})},
-        // An old file that must move finds none of the program's hundred
-        // names free: the output is refused, the file stays.
-        Fault{"setup_output_over_an_old_one_with_every_aside_name_taken",
-              [](Scratch& d) {
-                d.put("vgasetup.exe", "an old vgasetup.exe");
-                for (const std::string& name : aside_names(100)) d.input(name, "left by a run that was cut short");
-              },
-              "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, with(derived, aside_names(100))},
-        // A create that fails once the old file is aside puts it back.
+        // A new file that cannot be made leaves the old one where it stands.
         Fault{"setup_output_create_fails_over_an_old_one",
               [](Scratch& d) { d.put("vgasetup.exe", "an old vgasetup.exe"); },
               "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived,
-              {"SHIM_CREATE_FAILS=vgasetup.exe:" + std::to_string(EIO)}},
+              {"SHIM_CREATE_FAILS=VGASETUP.~E0:" + std::to_string(EIO)}},
         // Only a create that found something under the name is made again.
         Fault{"setup_output_create_fails_once_over_an_old_one",
               [](Scratch& d) { d.put("vgasetup.exe", "an old vgasetup.exe"); },
               "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, derived,
-              {"SHIM_CREATE_FAILS=vgasetup.exe:" + std::to_string(EIO) + ":once"}},
+              {"SHIM_CREATE_FAILS=VGASETUP.~E0:" + std::to_string(EIO) + ":once"}},
         // An output's name holds at most 16 spellings that can be moved aside.
         Fault{"copy_output_under_17_spellings",
               [](Scratch& d) {

@@ -147,6 +147,11 @@ TEST_F(RunTest, AStreamIntoAnInputOrAnOutputMakesNothing) {
   for (const Row& row : rows) {
     fake::reset();
     SetUp();
+    // The streams write into these files: a second spelling of an input,
+    // and old outputs.
+    fake::files["Egahires.Grb"].bytes = "another grb";
+    fake::files["VGAHIRES.LGO"].bytes = "an old lgo";
+    fake::files["vgasetup.exe"].bytes = "an old setup";
     fake::stream_into[0] = row.out_input;
     fake::stream_into[1] = row.err_input;
     fake::stream_into[2] = row.out_output;
@@ -155,6 +160,7 @@ TEST_F(RunTest, AStreamIntoAnInputOrAnOutputMakesNothing) {
     EXPECT_EQ(fake::err, row.err);
     EXPECT_EQ(fake::created, std::vector<std::string>{});
     EXPECT_EQ(fake::most_open, 0) << "a file was opened";
+    EXPECT_EQ(fake::files.size(), 7u) << "a file was made";
   }
 }
 

@@ -23,22 +23,22 @@ constexpr u16 device = 0x80;
 
 // What a name opens to, as told without a stamp of the file system's own:
 // its length and the date and time of its last write.
-struct Stamp {
+struct DosStamp {
   u32 length;
   u32 when;
 };
 
-bool operator==(const Stamp& a, const Stamp& b) { return a.length == b.length && a.when == b.when; }
+bool operator==(const DosStamp& a, const DosStamp& b) { return a.length == b.length && a.when == b.when; }
 
 // The look: each input's name, whether it opened to a file, and its stamp.
 // A null name ends it.
 struct Input {
   const char* name;
   bool opened;
-  Stamp stamp;
+  DosStamp stamp;
 };
 constexpr u16 most_inputs = 8;
-Input look[most_inputs + 1];
+Input noted[most_inputs + 1];
 
 // The most names that one output may move aside before its own no longer
 // opens: a host name may have other spellings behind it.
@@ -90,7 +90,7 @@ u32 clusters(u32 bytes, u32 cluster_bytes) { return (bytes + cluster_bytes - 1) 
 // move failed, as the stamps of the look and of the proof take it alike.
 u32 to_end(u16 handle) { return dos::seek(handle, 2).at; }
 
-Stamp measure(u16 handle) {
+DosStamp measure(u16 handle) {
   const u32 length = to_end(handle);
   return {length, dos::written_when(handle)};
 }
@@ -109,15 +109,15 @@ bool open_file(const char* name, u8 mode, u16& handle) {
 
 // The stamp of what a name opens to; false when it does not open to a
 // file, or its handle does not close.
-bool stamp_of(const char* name, u8 mode, Stamp& stamp) {
+bool stamp_of(const char* name, u8 mode, DosStamp& stamp) {
   u16 handle;
   if (!open_file(name, mode, handle)) return false;
   stamp = measure(handle);
   return dos::close(handle);
 }
 
-bool same(const char* name, u8 mode, const Stamp& stamp) {
-  Stamp now;
+bool same(const char* name, u8 mode, const DosStamp& stamp) {
+  DosStamp now;
   return stamp_of(name, mode, now) && now == stamp;
 }
 
@@ -166,7 +166,7 @@ bool move_aside() {
 // The first input that no longer opens with its stamp of the look; null
 // when every one does.
 const char* changed_input() {
-  for (const Input* input = look; input->name != nullptr; ++input)
+  for (const Input* input = noted; input->name != nullptr; ++input)
     if (input->opened && !same(input->name, 0, input->stamp)) return input->name;
   return nullptr;
 }
@@ -285,12 +285,12 @@ void start() {
 Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count) {
   if (input_count > most_inputs) input_count = most_inputs;
   for (u16 i = 0; i < input_count; ++i) {
-    look[i].name = inputs[i];
-    look[i].opened = stamp_of(inputs[i], 0, look[i].stamp);
+    noted[i].name = inputs[i];
+    noted[i].opened = stamp_of(inputs[i], 0, noted[i].stamp);
   }
   Listing seen;
   if (report_drive == 0) return seen;
-  const Stamp report = measure(standard_output);
+  const DosStamp report = measure(standard_output);
   dos::seek(standard_output, 0, report_at);
   for (u16 i = 0; i < output_count; ++i) {
     if (same(outputs[i], 2, report)) {
@@ -307,7 +307,7 @@ Listing list_directory(const char* const* inputs, u16 input_count, const char* c
 // file then may reach an output now. A place that cannot be moved, to the
 // end for the length and back, counts as a file that does not open.
 Handle open_for_read(const char* name) {
-  for (const Input* input = look; input->name != nullptr; ++input) {
+  for (const Input* input = noted; input->name != nullptr; ++input) {
     if (!input->opened && names::same(input->name, name)) return no_file;
   }
   u16 handle;

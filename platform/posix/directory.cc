@@ -22,17 +22,9 @@ Entry* add(const char* name, unsigned char type) {
   memcpy(e->name, name, length + 1);
   e->type = type;
   e->removed = false;
-  e->looked = false;
-  e->gone = false;
   e->next = entries;
   entries = e;
   return e;
-}
-
-Entry* find_exact(const char* name) {
-  for (Entry* e = entries; e != nullptr; e = e->next)
-    if (strcmp(e->name, name) == 0) return e;
-  return nullptr;
 }
 
 // Reads every entry; false if the directory did not open, a read of it
@@ -74,10 +66,7 @@ void look_up(const char* name) {
     if (errno != ENOENT) add(name, DT_UNKNOWN);
     return;
   }
-  Entry* e = add(name, type_of(st.st_mode));
-  if (e == nullptr) return;
-  e->st = st;
-  e->looked = true;
+  add(name, type_of(st.st_mode));
 }
 
 }  // namespace
@@ -87,50 +76,26 @@ void list_directory(const char* const* names, unsigned count) {
   for (unsigned i = 0; i < count; ++i) look_up(names[i]);
 }
 
-Entry* find(const char* name) {
-  Entry* best = nullptr;
+Entry* find_exact(const char* name) {
   for (Entry* e = entries; e != nullptr; e = e->next)
-    if (!e->removed && names::better(name, e->name, best != nullptr ? best->name : nullptr)) best = e;
-  return best;
+    if (!e->removed && strcmp(e->name, name) == 0) return e;
+  return nullptr;
 }
 
-const char* resolve_name(const char* name) {
-  const Entry* e = find(name);
-  return e != nullptr ? e->name : name;
-}
-
-bool each_spelling(const char* name, bool (*visit)(Entry& e, void* context), void* context) {
+Entry* spelling(const char* name, unsigned index) {
   for (Entry* e = entries; e != nullptr; e = e->next)
-    if (!e->removed && names::same_ignoring_case(e->name, name) && !visit(*e, context)) return false;
-  return true;
+    if (!e->removed && names::same_ignoring_case(e->name, name) && index-- == 0) return e;
+  return nullptr;
 }
 
-bool look(Entry& e) {
-  if (e.looked) return true;
-  if (lstat(e.name, &e.st) != 0) {
-    if (errno != ENOENT) return false;
-    e.gone = true;
-  }
-  e.looked = true;
-  return true;
-}
-
-bool look_again(Entry& e) {
-  e.looked = false;
-  e.gone = false;
-  return look(e);
-}
-
-void add_entry(const char* name) {
-  Entry* e = find_exact(name);
-  if (e == nullptr) {
-    add(name, DT_REG);
-    return;
-  }
-  e->removed = false;
-  e->type = DT_REG;
-  e->looked = false;
-  e->gone = false;
+void add_entry(const char* name, unsigned char type) {
+  for (Entry* e = entries; e != nullptr; e = e->next)
+    if (strcmp(e->name, name) == 0) {
+      e->removed = false;
+      e->type = type;
+      return;
+    }
+  add(name, type);
 }
 
 void remove_entry(const char* name) {

@@ -4,15 +4,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <string.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/posix/aside.h"
 #include "platform/posix/directory.h"
-#include "platform/posix/input_files.h"
 
 namespace platform {
 
@@ -33,11 +32,24 @@ bool write_all(int fd, const void* data, u16 count) {
   return true;
 }
 
-// A standard stream's file, and whether it is a regular file.
-struct stat stream_file(int fd, bool& regular) {
-  struct stat st;
-  regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  return st;
+Stamp stamp_of(const struct stat& st) {
+  Stamp s;
+  s.kind = S_ISREG(st.st_mode) ? Kind::file : Kind::other;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = static_cast<unsigned long long>(st.st_size);
+  s.seconds = st.st_mtim.tv_sec;
+  s.nanoseconds = st.st_mtim.tv_nsec;
+  s.links = st.st_nlink;
+  return s;
+}
+
+// renameat2's flags, which not every C library names.
+constexpr unsigned no_replace = 1;  // RENAME_NOREPLACE
+constexpr unsigned swap = 2;        // RENAME_EXCHANGE
+
+long rename2(const char* from, const char* to, unsigned flags) {
+  return syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags);
 }
 }  // namespace
 
@@ -54,33 +66,126 @@ void start() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs,
-                       u16 output_count) {
-  // Where the directory cannot be read whole, the names the run asks for
-  // are looked up one by one.
-  constexpr unsigned most_names = 16;
-  const char* names[most_names];
-  unsigned count = 0;
-  for (u16 i = 0; i < input_count && count < most_names; ++i) names[count++] = inputs[i];
-  for (u16 i = 0; i < output_count && count < most_names; ++i) names[count++] = outputs[i];
-  posix::list_directory(names, count);
-  posix::note_inputs(inputs, input_count);
-  Listing seen;
-  bool out_regular, err_regular;
-  const struct stat out = stream_file(STDOUT_FILENO, out_regular);
-  const struct stat err = stream_file(STDERR_FILENO, err_regular);
-  if (out_regular) seen.out_into_input = posix::input_whose_file_is(out);
-  if (err_regular) seen.err_into_input = posix::input_whose_file_is(err);
-  if (out_regular && seen.out_into_input == nullptr)
-    seen.out_into_output = posix::output_whose_file_is(out, outputs, output_count);
-  return seen;
+void read_directory(const char* const* names, u16 count) { posix::list_directory(names, count); }
+
+bool spelling(const char* name, u16 index, Entry& entry) {
+  const posix::Entry* e = posix::spelling(name, index);
+  if (e == nullptr) return false;
+  entry.name = e->name;
+  entry.may_lead_elsewhere = e->type == DT_LNK || e->type == DT_UNKNOWN;
+  entry.folder = e->type == DT_DIR;
+  return true;
+}
+
+Renamed rename_new(const char* from, const char* to) {
+  const posix::Entry* e = posix::find_exact(from);
+  const unsigned char type = e != nullptr ? e->type : static_cast<unsigned char>(DT_UNKNOWN);
+  long done = rename2(from, to, no_replace);
+  // Where the file system cannot rename so, to is looked at first: the
+  // window between the look and the rename is the file system's.
+  if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    struct stat st;
+    if (lstat(to, &st) == 0) return Renamed::exists;
+    if (errno != ENOENT) return Renamed::failed;
+    done = ::rename(from, to);
+  }
+  if (done != 0) return errno == EEXIST ? Renamed::exists : Renamed::failed;
+  posix::remove_entry(from);
+  posix::add_entry(to, type);
+  return Renamed::done;
+}
+
+Exchanged exchange(const char* a, const char* b) {
+  if (rename2(a, b, swap) != 0) return errno == EINVAL || errno == ENOSYS ? Exchanged::cannot : Exchanged::failed;
+  posix::Entry* x = posix::find_exact(a);
+  posix::Entry* y = posix::find_exact(b);
+  if (x != nullptr && y != nullptr) {
+    const unsigned char t = x->type;
+    x->type = y->type;
+    y->type = t;
+  }
+  return Exchanged::done;
+}
+
+bool remove(const char* name) {
+  if (unlink(name) != 0 && errno != ENOENT) return false;
+  posix::remove_entry(name);
+  return true;
+}
+
+// A link to nothing, or to a loop, may go; what it leads to is its stamp.
+bool may_replace(const char* name, Stamp& old) {
+  old = Stamp{};
+  struct stat st;
+  if (lstat(name, &st) != 0) return errno == ENOENT;
+  if (S_ISDIR(st.st_mode)) return false;
+  old = stamp_of(st);
+  if (S_ISLNK(st.st_mode)) {
+    struct stat far;
+    old = stat(name, &far) == 0 ? stamp_of(far) : Stamp{};
+  }
+  if (faccessat(AT_FDCWD, name, W_OK, 0) == 0) return true;
+  return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
+}
+
+// Linux counts no room: a full disk shows at write.
+bool room_for(const char*, Size, Handle) { return true; }
+
+// Opened, not looked at: a network file system may answer a look from what
+// it remembers, but must go to the server to open. A FIFO opens at once.
+// What it opened to is asked of the file system itself, past what the
+// kernel remembers of it: a network file system asks its server.
+Stamp stamp(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Stamp{};
+  struct statx sx;
+  Stamp s;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
+    s.kind = S_ISREG(sx.stx_mode) ? Kind::file : Kind::other;
+    s.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);  // as st_dev spells it
+    s.inode = sx.stx_ino;
+    s.size = sx.stx_size;
+    s.seconds = sx.stx_mtime.tv_sec;
+    s.nanoseconds = sx.stx_mtime.tv_nsec;
+    s.links = sx.stx_nlink;
+  }
+  ::close(fd);
+  return s;
+}
+
+Stamp look(const char* name) {
+  struct stat st;
+  return ::stat(name, &st) == 0 ? stamp_of(st) : Stamp{};
+}
+
+Stamp stamp(Stream stream) {
+  struct stat st;
+  return fstat(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO, &st) == 0 ? stamp_of(st) : Stamp{};
+}
+
+bool same_file(const Stamp& a, const Stamp& b, bool two_paths) {
+  // Asked twice by one name, the size and the time of the last write must
+  // agree: a network file system may make inode numbers up for each look,
+  // or keep one for a path whose file has changed.
+  if (!two_paths) return a.size == b.size && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+  // Empty files made in one tick of the clock share size and time, so
+  // they are told by device and inode alone.
+  if (a.device == b.device || a.size == 0) return a.device == b.device && a.inode == b.inode;
+  const bool coarse = a.nanoseconds == 0 || b.nanoseconds == 0;
+  return a.size == b.size && a.seconds == b.seconds && (coarse || a.nanoseconds == b.nanoseconds);
+}
+
+Handle create_new(const char* name, bool& exists) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  exists = fd < 0 && errno == EEXIST;
+  if (fd >= 0) posix::add_entry(name, DT_REG);
+  return fd < 0 ? no_file : fd;
 }
 
 Handle open_for_read(const char* name) {
-  const posix::Entry* e = posix::find(name);
-  const char* path = e != nullptr ? e->name : name;
+  const posix::Entry* e = posix::find_exact(name);
   // A FIFO opens at once without blocking, and is then refused below.
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return no_file;
   // What the listing shows as a plain file needs no second look.
   if (e != nullptr && e->type == DT_REG) return fd;
@@ -92,107 +197,6 @@ Handle open_for_read(const char* name) {
   return fd;
 }
 
-// Linux counts no room: a full disk shows at write.
-Size length(Handle) { return 0; }
-
-namespace {
-
-// The output being made: its descriptor, its name, and whether a write to
-// it failed; one at a time.
-Handle output = no_file;
-const char* output_path = nullptr;
-bool output_failed = false;
-
-// Whether what stands under a name may be moved aside for a new file: not
-// a directory, nor a file that may not be written, links followed; a link
-// to nothing, or to a loop, may go. A folder may have taken a file's place
-// since the listing, or since a look at the start.
-bool may_go(posix::Entry& e, void*) {
-  if (e.type == DT_DIR) return false;
-  if (!posix::look_again(e)) return false;
-  if (e.gone) return true;
-  if (S_ISDIR(e.st.st_mode)) return false;
-  if (faccessat(AT_FDCWD, e.name, W_OK, 0) == 0) return true;
-  return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
-}
-
-// An entry that went since it was looked at needs no move.
-bool move(posix::Entry& e, void*) { return e.gone || posix::move_aside(e.name) != posix::Move::failed; }
-
-// Something that came under the name since the listing goes the same way.
-bool move_newcomer(const char* path) {
-  posix::Entry fresh{};
-  fresh.name = const_cast<char*>(path);
-  fresh.type = DT_UNKNOWN;
-  return may_go(fresh, nullptr) && move(fresh, nullptr);
-}
-
-Handle refuse(Refusal& refusal, const char* same_as) {
-  posix::put_back();
-  refusal.same_as = same_as;
-  return no_file;
-}
-
-}  // namespace
-
-// No existing file is opened for writing: what stands under the name is
-// moved aside, every input is proven to open as it did, and O_EXCL then
-// makes a file only where nothing stands, not even a link to nothing. The
-// proof is asked again once the file stands where an input that is a link
-// may lead.
-Handle create_for_write(const char* name, Size, Refusal& refusal) {
-  const char* path = posix::resolve_name(name);
-  if (!posix::each_spelling(name, may_go, nullptr)) return no_file;
-  if (posix::find(name) != nullptr) posix::ask_every_input();
-  if (!posix::each_spelling(name, move, nullptr)) return refuse(refusal, nullptr);
-  if (posix::anything_aside()) {
-    const char* changed = posix::input_that_changed();
-    if (changed != nullptr) return refuse(refusal, changed);
-  }
-  constexpr int new_file = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = ::open(path, new_file, 0666);
-  const bool newcomer = fd < 0 && errno == EEXIST;
-  if (newcomer) {
-    posix::ask_every_input();
-    if (move_newcomer(path)) fd = ::open(path, new_file, 0666);
-  }
-  if (fd < 0) return refuse(refusal, nullptr);
-  // A link may lead to the new name too, or through a newcomer moved aside.
-  if (posix::any_input_may_be_a_link() || newcomer) {
-    const char* changed = posix::input_that_changed();
-    if (changed != nullptr) {
-      ::close(fd);
-      unlink(path);
-      return refuse(refusal, changed);
-    }
-  }
-  output = fd;
-  output_path = path;
-  output_failed = false;
-  return fd;
-}
-
-namespace {
-bool take_from_listing(posix::Entry& e, void*) {
-  posix::remove_entry(e.name);
-  return true;
-}
-
-// The output is whole: what stood under its name goes for good, and the
-// listing learns the new file.
-void keep_output() {
-  posix::drop_aside();
-  posix::each_spelling(output_path, take_from_listing, nullptr);
-  posix::add_entry(output_path);
-}
-
-// The output is not whole: it goes, and what stood under its name comes back.
-void drop_output() {
-  unlink(output_path);
-  posix::put_back();
-}
-}  // namespace
-
 int read(Handle file, u8* bytes, u16 count) {
   for (;;) {
     const ssize_t got = ::read(file, bytes, count);
@@ -201,30 +205,17 @@ int read(Handle file, u8* bytes, u16 count) {
   }
 }
 
-bool write(Handle file, const u8* bytes, u16 count) {
-  if (write_all(file, bytes, count)) return true;
-  if (file == output) output_failed = true;
-  return false;
+bool write(Handle file, const u8* bytes, u16 count) { return write_all(file, bytes, count); }
+
+bool file_length(Handle file, Size& length) {
+  struct stat st;
+  if (fstat(file, &st) != 0) return false;
+  length = static_cast<Size>(st.st_size);
+  return true;
 }
 
-bool close(Handle file) {
-  // fsync is not asked for: a full disk shows at write, as on DOS.
-  const bool closed = ::close(file) == 0;
-  if (file != output) return closed;
-  output = no_file;
-  if (closed && !output_failed) {
-    keep_output();
-    return true;
-  }
-  drop_output();
-  return false;
-}
-
-void abandon(Handle file) {
-  ::close(file);
-  output = no_file;
-  drop_output();
-}
+// fsync is not asked for: a full disk shows at write, as on DOS.
+bool close(Handle file) { return ::close(file) == 0; }
 
 bool write_console(Stream stream, const char* bytes, u16 count) {
   if (stream == Stream::out) return !out_closed && write_all(STDOUT_FILENO, bytes, count);

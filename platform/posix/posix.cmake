@@ -2,9 +2,7 @@
 # the program itself is assembled at the top of the tree.
 add_library(hiresgen_posix STATIC
   platform/posix/posix.cc
-  platform/posix/directory.cc
-  platform/posix/aside.cc
-  platform/posix/input_files.cc)
+  platform/posix/directory.cc)
 target_include_directories(hiresgen_posix PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(hiresgen_posix PRIVATE -fno-exceptions -fno-rtti)
 # A 32-bit C library's plain readdir fails with EOVERFLOW on a file system

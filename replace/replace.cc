@@ -1,0 +1,419 @@
+#include "replace/replace.h"
+
+#include "common/names.h"
+#include "replace/own_names.h"
+
+namespace replace {
+
+using platform::Entry;
+using platform::Handle;
+using platform::no_file;
+using platform::Stamp;
+
+namespace {
+
+// An input as noted at the look: a spelling that stands for its name, and,
+// once asked, what it opened to.
+struct Input {
+  const char* entry;
+  bool may_lead_elsewhere;
+  bool noted;
+  Stamp stamp;
+};
+
+constexpr u16 most_inputs = 16;
+Input inputs[most_inputs];
+u16 input_count = 0;
+
+// Asks every input not yet asked what it opens to: before anything is
+// changed that could change it.
+void note_inputs() {
+  for (u16 k = 0; k < input_count; ++k) {
+    Input& i = inputs[k];
+    if (i.noted || i.entry == nullptr) continue;
+    // A link is opened, as where it leads is what counts; a plain file's
+    // look tells the same, and costs less.
+    i.stamp = i.may_lead_elsewhere ? platform::stamp(i.entry) : platform::look(i.entry);
+    i.noted = true;
+  }
+}
+
+bool any_input_may_lead_elsewhere() {
+  for (u16 k = 0; k < input_count; ++k)
+    if (inputs[k].may_lead_elsewhere) return true;
+  return false;
+}
+
+void keep_first(const char*& first, const char* name) {
+  if (first == nullptr || names::before(name, first)) first = name;
+}
+
+// The spelling that stands for name: the exact one, else the first in byte
+// order that equals it ignoring case; null if none.
+const char* standing(const char* name) {
+  const char* best = nullptr;
+  Entry e;
+  for (u16 k = 0; platform::spelling(name, k, e); ++k)
+    if (names::better(name, e.name, best)) best = e.name;
+  return best;
+}
+
+// The input, first in byte order, that would feed the stream with stamp s.
+const char* input_of(const Stamp& s) {
+  const char* first = nullptr;
+  for (u16 k = 0; k < input_count; ++k)
+    if (inputs[k].noted && inputs[k].stamp.kind == platform::Kind::file &&
+        platform::same_file(s, inputs[k].stamp, true))
+      keep_first(first, inputs[k].entry);
+  return first;
+}
+
+}  // namespace
+
+Streams look(const char* const* input_names, u16 count, const char* const* outputs, u16 output_count) {
+  constexpr u16 most_names = 16;
+  const char* asked[most_names];
+  u16 asked_count = 0;
+  for (u16 k = 0; k < count && asked_count < most_names; ++k) asked[asked_count++] = input_names[k];
+  for (u16 k = 0; k < output_count && asked_count < most_names; ++k) asked[asked_count++] = outputs[k];
+  platform::read_directory(asked, asked_count);
+
+  // Every spelling of an input's name is an input, as DOS would take it.
+  input_count = 0;
+  for (u16 k = 0; k < count; ++k) {
+    Entry e;
+    for (u16 s = 0; input_count < most_inputs && platform::spelling(input_names[k], s, e); ++s) {
+      Input& i = inputs[input_count++];
+      i = Input{};
+      i.entry = e.name;
+      i.may_lead_elsewhere = e.may_lead_elsewhere;
+    }
+  }
+
+  Streams seen;
+  const Stamp out = platform::stamp(platform::Stream::out);
+  const Stamp err = platform::stamp(platform::Stream::err);
+  const bool out_file = out.kind == platform::Kind::file;
+  const bool err_file = err.kind == platform::Kind::file;
+  if (out_file || err_file) note_inputs();
+  if (out_file) seen.out_into_input = input_of(out);
+  if (err_file) seen.err_into_input = input_of(err);
+  if (out_file && seen.out_into_input == nullptr) {
+    for (u16 k = 0; k < output_count; ++k) {
+      Entry e;
+      for (u16 s = 0; platform::spelling(outputs[k], s, e); ++s) {
+        const Stamp under = platform::stamp(e.name);
+        if (under.kind == platform::Kind::file && platform::same_file(out, under, true))
+          keep_first(seen.out_into_output, e.name);
+      }
+    }
+  }
+  return seen;
+}
+
+Handle open_input(const char* name) {
+  const char* entry = standing(name);
+  return platform::open_for_read(entry != nullptr ? entry : name);
+}
+
+namespace {
+
+using Name = char[own_name_capacity];
+constexpr u16 name_capacity = 32;
+
+// The output being made, one at a time.
+struct Making {
+  Handle file = no_file;
+  char name[name_capacity];  // as the job asks for it
+  Name fresh;                // the new file's own name until it is in place
+  platform::Size written = 0;
+  bool write_failed = false;
+  u16 next_own = 0;          // own names below this one are taken
+  bool leftovers_removed = false;
+};
+Making making;
+
+bool stands(const char* name) {
+  Entry e;
+  return platform::spelling(name, 0, e);
+}
+
+// The next of the output's own names that nothing stands under.
+bool next_free(Name& name) {
+  for (; making.next_own < own_name_count; ++making.next_own) {
+    own_name(making.name, making.next_own, name);
+    if (!stands(name)) {
+      ++making.next_own;
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the putting in place changed, the last first on the way back.
+struct Step {
+  enum Kind : u8 { renamed, exchanged } kind;
+  const char* from;  // the names as they stood before the step
+  char to[name_capacity];
+};
+constexpr u16 most_steps = 16;
+Step steps[most_steps];
+u16 step_count = 0;
+
+// What stood under the output's name: its stamp, and where it waits now.
+Stamp olds[most_steps];
+u16 old_count = 0;
+Name waiting[most_steps];
+u16 waiting_count = 0;
+Name left;  // a leftover that could not be removed
+bool proving = false;  // whether the inputs are proven once it is in place
+
+void copy(char* to, const char* from, u16 capacity) {
+  u16 k = 0;
+  for (; from[k] != '\0' && k + 1 < capacity; ++k) to[k] = from[k];
+  to[k] = '\0';
+}
+
+bool record(Step::Kind kind, const char* from, const char* to) {
+  if (step_count == most_steps) return false;
+  Step& s = steps[step_count++];
+  s.kind = kind;
+  s.from = from;
+  copy(s.to, to, name_capacity);
+  return true;
+}
+
+// Moves what stands under from to a free own name, where it waits.
+bool move_aside(const char* from, char (&to)[own_name_capacity]) {
+  while (next_free(to)) {
+    const platform::Renamed r = platform::rename_new(from, to);
+    if (r == platform::Renamed::done) return record(Step::renamed, from, to);
+    if (r == platform::Renamed::failed) return false;
+  }
+  return false;
+}
+
+// Every step taken back, the last first. A step that cannot be taken back
+// leaves both files whole, each under a name.
+void undo() {
+  while (step_count != 0) {
+    const Step& s = steps[--step_count];
+    if (s.kind == Step::exchanged) {
+      platform::exchange(s.to, s.from);
+    } else {
+      platform::rename_new(s.to, s.from);
+    }
+  }
+}
+
+// Whether the input could have been reached by the change: it may be a
+// link, or it opened nothing, or it was one of the old files by its stamp,
+// or an old file has another name, which may be an input's by now.
+bool reachable(const Input& i) {
+  if (i.may_lead_elsewhere || i.stamp.kind != platform::Kind::file) return true;
+  for (u16 k = 0; k < old_count; ++k) {
+    if (olds[k].kind == platform::Kind::none) continue;
+    if (olds[k].links > 1 || platform::same_file(i.stamp, olds[k], false)) return true;
+  }
+  return false;
+}
+
+// The first input, in byte order, that no longer opens as it did: opened
+// again, as the run opens it, where the change could have reached it, and
+// otherwise looked at, so that an input changed by another hand refuses
+// the output all the same.
+const char* input_that_changed() {
+  const char* first = nullptr;
+  for (u16 k = 0; k < input_count; ++k) {
+    const Input& i = inputs[k];
+    if (i.entry == nullptr || !i.noted) continue;
+    const Stamp now = reachable(i) ? platform::stamp(i.entry) : platform::look(i.entry);
+    const bool opens = now.kind == platform::Kind::file;
+    const bool opened = i.stamp.kind == platform::Kind::file;
+    if (opens != opened || (opens && !platform::same_file(now, i.stamp, false))) keep_first(first, i.entry);
+  }
+  return first;
+}
+
+Finished ended(Outcome outcome, const char* name = nullptr) {
+  Finished f;
+  f.outcome = outcome;
+  f.name = name;
+  return f;
+}
+
+// Whether some input may reach its file through the output's name.
+bool any_input_reachable() {
+  for (u16 k = 0; k < input_count; ++k)
+    if (inputs[k].entry != nullptr && inputs[k].noted && reachable(inputs[k])) return true;
+  return false;
+}
+
+// Puts the new file under the output's name; the old ones wait under own
+// names. false, with changed set where an input no longer opens as it did,
+// when it cannot be done; the caller takes every step back.
+bool put_in_place(const char* target, const char*& changed) {
+  Entry e;
+  // Other spellings of the name go aside, so that the name stands once.
+  for (u16 k = 0; platform::spelling(making.name, k, e);) {
+    if (names::same(e.name, target) || names::same(e.name, making.fresh)) {
+      ++k;
+      continue;
+    }
+    if (waiting_count == most_steps || !move_aside(e.name, waiting[waiting_count])) return false;
+    ++waiting_count;
+  }
+  if (!stands(target)) {
+    const platform::Renamed r = platform::rename_new(making.fresh, target);
+    if (r == platform::Renamed::done) return record(Step::renamed, making.fresh, target);
+    if (r == platform::Renamed::failed) return false;
+    // Something came under the name since the look: it is replaced in turn.
+    if (old_count == most_steps || !platform::may_replace(target, olds[old_count++])) return false;
+    note_inputs();
+    proving = true;
+  }
+  // Where an input may reach its file through the name, the old file goes
+  // aside before the new one comes in, and the inputs are proven between:
+  // through a name that holds nothing an input no longer opens, whatever a
+  // network file system remembers of the file that stood there.
+  const bool careful = any_input_reachable();
+  if (!careful) {
+    const platform::Exchanged x = platform::exchange(making.fresh, target);
+    if (x == platform::Exchanged::done) {
+      if (waiting_count == most_steps) return false;
+      copy(waiting[waiting_count++], making.fresh, own_name_capacity);
+      return record(Step::exchanged, making.fresh, target);
+    }
+    // What stood may have gone meanwhile: the rename, which never
+    // replaces, finds out.
+    if (x == platform::Exchanged::failed)
+      return platform::rename_new(making.fresh, target) == platform::Renamed::done &&
+             record(Step::renamed, making.fresh, target);
+  }
+  if (waiting_count == most_steps) return false;
+  // Where it cannot be moved, it may have gone meanwhile, as above.
+  if (move_aside(target, waiting[waiting_count])) ++waiting_count;
+  if (careful && (changed = input_that_changed()) != nullptr) return false;
+  if (platform::rename_new(making.fresh, target) != platform::Renamed::done) return false;
+  return record(Step::renamed, making.fresh, target);
+}
+
+// Removes every name of the output's own that stands; false, with left
+// naming it, at the first that cannot be removed.
+bool remove_leftovers() {
+  for (u16 n = 0; n < own_name_count; ++n) {
+    Name leftover;
+    own_name(making.name, n, leftover);
+    Entry e;
+    for (u16 k = 0; platform::spelling(leftover, k, e);) {
+      if (!platform::remove(e.name)) {
+        copy(left, e.name, own_name_capacity);
+        return false;
+      }
+      making.leftovers_removed = true;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Handle begin(const char* name, platform::Size size, Handle source, Refusal& refusal) {
+  making = Making{};
+  copy(making.name, name, name_capacity);
+  step_count = 0;
+  old_count = 0;
+  waiting_count = 0;
+  // A folder under the name is never replaced; whether a file may be is
+  // asked when the new one is whole.
+  Entry e;
+  for (u16 k = 0; platform::spelling(name, k, e); ++k)
+    if (e.folder) return no_file;
+  const char* target = standing(name);
+  if (!platform::room_for(target != nullptr ? target : name, size, source)) {
+    refusal.disk_full = true;
+    return no_file;
+  }
+  // Where leftovers take every name of the output's own, they go first:
+  // each holds an old or a new output, which this run makes again.
+  for (int round = 0; round < 2; ++round) {
+    while (next_free(making.fresh)) {
+      bool exists = false;
+      making.file = platform::create_new(making.fresh, exists);
+      if (making.file != no_file) return making.file;
+      if (!exists) return no_file;
+    }
+    if (round == 0 && !remove_leftovers()) return no_file;
+    making.next_own = 0;
+  }
+  return no_file;
+}
+
+bool write(Handle file, const u8* bytes, u16 count) {
+  if (!platform::write(file, bytes, count)) {
+    making.write_failed = true;
+    return false;
+  }
+  making.written += count;
+  return true;
+}
+
+void abandon(Handle file) {
+  platform::close(file);
+  platform::remove(making.fresh);
+  making.file = no_file;
+}
+
+Finished finish(Handle file) {
+  platform::Size length = 0;
+  const bool whole = !making.write_failed && platform::file_length(file, length) && length == making.written;
+  const bool closed = platform::close(file);
+  making.file = no_file;
+  if (!whole || !closed) {
+    platform::remove(making.fresh);
+    return ended(Outcome::not_whole);
+  }
+
+  // What stands under the name now, asked again; and the inputs, noted
+  // before anything changes, where a change could reach one.
+  const char* standing_name = standing(making.name);
+  char target[name_capacity];
+  copy(target, standing_name != nullptr ? standing_name : making.name, name_capacity);
+  Entry e;
+  for (u16 k = 0; platform::spelling(making.name, k, e); ++k) {
+    if (names::same(e.name, making.fresh)) continue;
+    if (old_count == most_steps || !platform::may_replace(e.name, olds[old_count++])) {
+      platform::remove(making.fresh);
+      return ended(Outcome::not_placed);
+    }
+  }
+  // Where nothing stood and no input may be a link, a new name reaches no
+  // input, and nothing needs proof.
+  proving = old_count != 0 || any_input_may_lead_elsewhere();
+  if (proving) note_inputs();
+  const char* changed = nullptr;
+  if (!put_in_place(target, changed)) {
+    undo();
+    platform::remove(making.fresh);
+    return ended(changed != nullptr ? Outcome::same_as : Outcome::not_placed, changed);
+  }
+  if (proving) changed = input_that_changed();
+  if (changed != nullptr) {
+    undo();
+    platform::remove(making.fresh);
+    return ended(Outcome::same_as, changed);
+  }
+
+  // In place: what stood goes for good, then what runs cut short left.
+  for (u16 k = 0; k < waiting_count; ++k)
+    if (!platform::remove(waiting[k])) return ended(Outcome::old_left, waiting[k]);
+  Finished f = ended(Outcome::done);
+  if (!remove_leftovers()) {
+    f.outcome = Outcome::leftover_left;
+    f.name = left;
+  }
+  f.leftovers_removed = making.leftovers_removed;
+  return f;
+}
+
+}  // namespace replace
