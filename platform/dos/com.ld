@@ -12,7 +12,7 @@ SECTIONS
   .text   : { KEEP(*(.text.start)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data   : { *(.data .data.*) }
-  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  .init_array : { KEEP(*(.init_array .init_array.* .ctors .ctors.*)) }
   .bss (NOLOAD) : ALIGN(4) {
     __bss_start = .;
     *(.bss .bss.*) *(COMMON)
