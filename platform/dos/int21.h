@@ -33,6 +33,7 @@ constexpr u16 access_denied = 5;
 // The offset of a buffer or a name in the program's one segment.
 inline u16 at(const void* p) { return static_cast<u16>(reinterpret_cast<u32>(p)); }
 
+// One int 21h with these registers: the record as the call left it.
 inline const Registers& call(u16 ax, u16 bx = 0, u16 cx = 0, u16 dx = 0, u16 di = 0) {
   hiresgen_registers = {ax, bx, cx, dx, di, false};
   hiresgen_int21();
