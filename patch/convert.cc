@@ -26,20 +26,6 @@ constexpr unsigned number_in(const char* s) {
 }
 static_assert(number_in(too_large) == image_capacity, "the message names the image's capacity");
 
-// Fills a name format's "%s" with the extension; names are short and fixed.
-void form_name(char (&out)[16], const char* format, const char* extension) {
-  unsigned used = 0;
-  for (const char* p = format; *p != '\0' && used + 1 < sizeof out; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      for (const char* e = extension; *e != '\0' && used + 1 < sizeof out; ++e) out[used++] = *e;
-      ++p;
-    } else {
-      out[used++] = *p;
-    }
-  }
-  out[used] = '\0';
-}
-
 // The first of the job's inputs that opens, and its handle; null if none.
 const FileName* open_first_input(const ConversionJob& job, Handle& input) {
   for (const FileName& candidate : job.inputs) {
@@ -83,7 +69,7 @@ int convert_image(const ConversionJob& job) {
     console::err(job.no_input_message);
     return status::failed;
   }
-  const char* extension = source->name + length_of(source->name) - 3;
+  const char* extension = extension_of(source->name);
 
   const Load loaded = load(input, image);
   platform::close(input);  // only read from: closing it can lose nothing

@@ -148,4 +148,9 @@ const char* argument(u16 index);
 
 }  // namespace platform
 
+// The program, in the core: the entry point of every build, called by each
+// platform's start-up (the hosted main, the DOS start-up and the page). It
+// never returns.
+extern "C" [[noreturn]] void hiresgen_main();
+
 #include "platform/whole_files.h"

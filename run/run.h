@@ -20,6 +20,3 @@ int copy_file(const CopyJob& job);
 // status::failed.
 int run_all();
 
-// The entry point of every build, called by each platform's start-up:
-// the hosted main, the DOS start-up and the page. It never returns.
-extern "C" [[noreturn]] void hiresgen_main();

@@ -1237,6 +1237,34 @@ TEST(LinksTest, AnOldFileStaysUnderItsNameUntilTheNewOneIsWhole) {
   }
 }
 
+// The old file that cannot be removed once its new output stands: the run
+// says which file is left and what it holds, and stops with status 1; the
+// next run removes it and says so. With an exchange the old file is left
+// under the name the new one was made under, without one under the next.
+TEST(LinksTest, AnOldFileThatCannotBeRemovedIsNamedAndFailsTheRun) {
+  for (const bool exchange : {true, false}) {
+    const std::string left = exchange ? "VGAHIRES.~D0" : "VGAHIRES.~D1";
+    Scratch d;
+    d.all_inputs();
+    for (const std::string& name : with(derived, copies)) d.put(name, "an earlier run's " + name);
+    std::vector<std::string> settings = {"SHIM_UNLINK_FAILS=" + left};
+    if (!exchange) settings.push_back("SHIM_NO_EXCHANGE=" + std::to_string(EINVAL));
+    const Result r = run(d, shimmed(settings));
+    EXPECT_EQ(r.status, 1) << left;
+    EXPECT_EQ(r.err, "Could not remove " + left + ", which holds the old VGAHIRES.DRV.\r\n") << left;
+    EXPECT_EQ(r.out, first_lines(after_vga_job)) << left;
+    EXPECT_EQ(d.file("VGAHIRES.DRV"), driver.vga) << left;
+    EXPECT_EQ(d.file(left), "an earlier run's VGAHIRES.DRV") << left;
+
+    const Result again = d.run();
+    EXPECT_EQ(again.status, 0) << left;
+    EXPECT_EQ(again.out, first_lines(after_vga_job) + "Removed what a run cut short left of VGAHIRES.DRV.\r\n" +
+                             full_out.substr(first_lines(after_vga_job).size()))
+        << left;
+    expect_complete(d, left);
+  }
+}
+
 // The kernel's own limit on a file's size, as "ulimit -f 20" sets it with
 // SIGXFSZ ignored: a driver of 39000 bytes cannot be written whole, and
 // no part of it is left.

@@ -59,7 +59,9 @@ bool accepts(int port) {
   return ok;
 }
 
-enum class Kind { bindfs, sshfs };
+// bindfs_resolving shows each link as the file it leads to, as
+// bindfs --resolve-symlinks does.
+enum class Kind { bindfs, sshfs, bindfs_resolving };
 
 // A mount of dir at a folder of its own, for as long as the object lives.
 class Mount {
@@ -68,8 +70,8 @@ class Mount {
     if (kind == Kind::sshfs) start_sshd();
     const std::string at = joined({"'", at_.path().string(), "'"}), of = joined({"'", dir.string(), "'"});
     const std::string command =
-        kind == Kind::bindfs
-            ? joined({"bindfs ", of, " ", at})
+        kind != Kind::sshfs
+            ? joined({"bindfs ", kind == Kind::bindfs_resolving ? "--resolve-symlinks " : "", of, " ", at})
             : joined({"sshfs -p ", std::to_string(port_), " -o IdentityFile='", (state_.path() / "user").string(),
                       "',StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,LogLevel=ERROR,BatchMode=yes root@127.0.0.1:",
                       of, " ", at});
@@ -117,7 +119,9 @@ class Mount {
   bool mounted_ = false;
 };
 
-const char* name_of(Kind kind) { return kind == Kind::bindfs ? "bindfs" : "sshfs"; }
+const char* name_of(Kind kind) {
+  return kind == Kind::bindfs ? "bindfs" : kind == Kind::sshfs ? "sshfs" : "bindfs --resolve-symlinks";
+}
 
 void need_mounts() {
   NEED_TOOL(geteuid() == 0, "a FUSE mount of the tests' own needs root");
@@ -171,6 +175,28 @@ TEST(MountsTest, ALinkThroughAnotherMountOfThisDirectoryRefusesTheOutput) {
       EXPECT_EQ(r.out, first_lines(after_vga_job)) << what;
       EXPECT_EQ(d.listing(), before) << what;
     }
+}
+
+// Run inside a mirror that shows links as the files they lead to, where
+// EGAHIRES.DRV is a link to VGAHIRES.DRV, the driver's only copy: the
+// mirror's memory of that file must not stand for it once the output is
+// in place. The input is opened again, the output refused, and the driver
+// keeps its bytes.
+TEST(MountsTest, InAMirrorThatResolvesLinksTheDriverUnderItsOutputIsKept) {
+  need_mounts();
+  Scratch d;
+  d.all_inputs();
+  d.remove("EGAHIRES.DRV");
+  d.input("VGAHIRES.DRV", driver.ega);
+  d.link("EGAHIRES.DRV", "VGAHIRES.DRV");
+  Mount mirror(Kind::bindfs_resolving, d.path());
+  ASSERT_TRUE(mirror.mounted()) << "the mirror could not be made";
+  const std::set<std::string> before = d.listing();
+  const Result r = Running(mirror.path(), Launch{}).wait();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n");
+  EXPECT_EQ(r.out, first_lines(after_vga_job));
+  EXPECT_EQ(d.listing(), before);
 }
 
 // ">> MOUNT/setup.exe": the report would be appended to an input, which

@@ -212,3 +212,15 @@ TEST_F(RunTest, LostOutputIsSaidAfterAFailedJob) {
 }
 
 }  // namespace
+
+namespace {
+// The names the look is given come from the jobs: each input once, and each
+// output under both extensions a driver may take.
+TEST(JobNamesTest, EachNameOnceFromTheJobs) {
+  const std::vector<std::string> inputs(input_names, input_names + input_name_count);
+  const std::vector<std::string> outputs(output_names, output_names + output_name_count);
+  EXPECT_EQ(inputs, (std::vector<std::string>{"EGAHIRES.DRV", "EGAHIRES.EXE", "setup.exe", "egahires.grb", "egahires.lgo"}));
+  EXPECT_EQ(outputs, (std::vector<std::string>{"VGAHIRES.DRV", "VGAHIRES.EXE", "VESA800.DRV", "VESA800.EXE", "vgasetup.exe",
+                                                "vgahires.grb", "vgahires.lgo", "vesa800.grb", "vesa800.lgo"}));
+}
+}  // namespace

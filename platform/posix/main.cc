@@ -1,7 +1,6 @@
 // The C start-up's entry point: it keeps the command line for
 // platform::argument, then runs the program.
 #include "platform/platform.h"
-#include "run/run.h"
 
 namespace {
 int word_count = 0;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -56,8 +57,12 @@ long rename2(const char* from, const char* to, unsigned flags) {
 void start() {
   // A closed standard stream would hand its descriptor to the first file
   // opened, and a report would land in that file. /dev/null holds it.
+  // One poll asks all three at once: a closed one answers POLLNVAL.
+  pollfd streams[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  while (poll(streams, 3, 0) < 0)
+    if (errno != EINTR && errno != EAGAIN) ::_exit(1);
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if ((streams[fd].revents & POLLNVAL) == 0) continue;
     if (fd == STDOUT_FILENO) out_closed = true;
     if (::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) != fd) ::_exit(1);
   }
