@@ -10,7 +10,9 @@ them: CF set and the DOS error code in AX on failure, a short count with CF
 clear on a full disk, 0 at the end of a file. Where a service answers in
 another register (4300h in CX, 4400h in DX) AX keeps the service's number,
 as a real DOS may leave it. 56h fails with "access denied" when the new
-name exists, 5Bh with 50h; 30h gives the version asked for.
+name exists, 5Bh with 50h; 30h gives the version asked for, with a user
+serial number in BL:CX that is not 0, and 36h on a drive that does not say
+leaves registers that read as plenty of room.
 
 It can stand for an emulator over a host directory, per file (a Fault) or
 per run (the Fault under "*"): a name may be a host link to another name,
@@ -456,8 +458,9 @@ class Dos:
 
     def _version(self, uc, ax):
         major, minor = self.version
-        uc.reg_write(UC_X86_REG_BX, 0xFF00 if major >= 5 else 0)
-        uc.reg_write(UC_X86_REG_CX, 0)
+        # BL:CX is the OEM's serial number for the user, which is not 0.
+        uc.reg_write(UC_X86_REG_BX, 0xFF12 if major >= 5 else 0x0012)
+        uc.reg_write(UC_X86_REG_CX, 0x3456)
         uc.reg_write(UC_X86_REG_AX, minor << 8 | major)
 
     def _free_space(self, uc, ax):
@@ -466,6 +469,9 @@ class Dos:
         if drive not in self.free:
             return self._fail(f"free space asked of drive {drive}:, which this DOS does not have")
         if self.free[drive] is None:
+            # Only AX says so; the other registers read as plenty of room.
+            for reg, value in ((UC_X86_REG_BX, 0xFFFF), (UC_X86_REG_CX, SECTOR_BYTES), (UC_X86_REG_DX, 0xFFFF)):
+                uc.reg_write(reg, value)
             return uc.reg_write(UC_X86_REG_AX, 0xFFFF)
         # Two sectors of 256 bytes, so that a cluster's size is their product.
         uc.reg_write(UC_X86_REG_AX, CLUSTER_BYTES // SECTOR_BYTES)  # sectors per cluster
