@@ -5,8 +5,9 @@
 # program linked as hiresgen is that only opens, reads, writes and closes
 # the seven files (bench/seven_files.cc). It fails when the first run,
 # in a directory with no outputs yet, makes more than 125 calls, or the
-# second, which moves each old output aside and proves every input before
-# the old one goes, more than 200.
+# second, which exchanges each new output with the old one and proves the
+# inputs before the old one goes, more than 200. Every output is made under
+# a name of the program's own, its length checked, then renamed into place.
 #
 #   bench/syscalls.sh [BUILD_DIR]
 set -euo pipefail

@@ -112,7 +112,9 @@ bool same_file(const Stamp& a, const Stamp& b, bool two_paths);
 
 // Makes a new, empty file for binary writing under name, only where nothing
 // stands, not even a link to nothing; exists is set when something did.
-Handle create_new(const char* name, bool& exists);
+// output is the name the file is made for, which a platform that shows
+// its files by name (the page) may show it under until it is renamed.
+Handle create_new(const char* name, const char* output, bool& exists);
 
 // Opens an existing file for binary reading; no_file when the name does not
 // open to a plain file: a directory, a FIFO or a device under the name does

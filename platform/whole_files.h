@@ -1,6 +1,6 @@
 // The entry points of a platform that makes each output whole by itself:
-// the DOS program's and the web page's, until they stand on the primitives
-// of platform.h. replace/whole_files.cc runs the core's outputs over them.
+// the DOS program's, until it stands on the primitives of platform.h.
+// replace/whole_files.cc runs the core's outputs over them.
 #pragma once
 
 #include "common/types.h"

@@ -14,10 +14,13 @@ namespace {
 
 // An input as noted at the look: a spelling that stands for its name, and,
 // once asked, what it opened to.
+// Every record here is initialised whole at compile time: a module or a
+// DOS program runs no constructors, and a page's module would run them
+// again at each export it is asked for.
 struct Input {
-  const char* entry;
-  bool may_lead_elsewhere;
-  bool noted;
+  const char* entry = nullptr;
+  bool may_lead_elsewhere = false;
+  bool noted = false;
   Stamp stamp;
 };
 
@@ -124,8 +127,8 @@ constexpr u16 name_capacity = 32;
 // The output being made, one at a time.
 struct Making {
   Handle file = no_file;
-  char name[name_capacity];  // as the job asks for it
-  Name fresh;                // the new file's own name until it is in place
+  char name[name_capacity] = {};  // as the job asks for it
+  Name fresh = {};                // the new file's own name until it is in place
   platform::Size written = 0;
   bool write_failed = false;
   u16 next_own = 0;          // own names below this one are taken
@@ -152,9 +155,9 @@ bool next_free(Name& name) {
 
 // What the putting in place changed, the last first on the way back.
 struct Step {
-  enum Kind : u8 { renamed, exchanged } kind;
-  const char* from;  // the names as they stood before the step
-  char to[name_capacity];
+  enum Kind : u8 { renamed, exchanged } kind = renamed;
+  const char* from = nullptr;  // the names as they stood before the step
+  char to[name_capacity] = {};
 };
 constexpr u16 most_steps = 16;
 Step steps[most_steps];
@@ -206,16 +209,21 @@ void undo() {
   }
 }
 
-// Whether the input could have been reached by the change: it may be a
-// link, or it opened nothing, or it was one of the old files by its stamp,
-// or an old file has another name, which may be an input's by now.
-bool reachable(const Input& i) {
-  if (i.may_lead_elsewhere || i.stamp.kind != platform::Kind::file) return true;
+// Whether the input may be one of the old files: by its stamp, or as an
+// old file has another name, which may be an input's by now.
+bool may_be_old(const Input& i) {
+  if (i.stamp.kind != platform::Kind::file) return false;
   for (u16 k = 0; k < old_count; ++k) {
     if (olds[k].kind == platform::Kind::none) continue;
     if (olds[k].links > 1 || platform::same_file(i.stamp, olds[k], false)) return true;
   }
   return false;
+}
+
+// Whether the input could have been reached by the change: it may be a
+// link, or it opened nothing, or it may be one of the old files.
+bool reachable(const Input& i) {
+  return i.may_lead_elsewhere || i.stamp.kind != platform::Kind::file || may_be_old(i);
 }
 
 // The first input, in byte order, that no longer opens as it did: opened
@@ -242,10 +250,14 @@ Finished ended(Outcome outcome, const char* name = nullptr) {
   return f;
 }
 
-// Whether some input may reach its file through the output's name.
+// Whether some input may reach its file through the output's name: it
+// is a link, whose far end a network file system may show with a time of
+// its own, or it is, by its stamp, the file that stands there.
 bool any_input_reachable() {
-  for (u16 k = 0; k < input_count; ++k)
-    if (inputs[k].entry != nullptr && inputs[k].noted && reachable(inputs[k])) return true;
+  for (u16 k = 0; k < input_count; ++k) {
+    const Input& i = inputs[k];
+    if (i.entry != nullptr && i.noted && (i.may_lead_elsewhere || may_be_old(i))) return true;
+  }
   return false;
 }
 
@@ -339,7 +351,7 @@ Handle begin(const char* name, platform::Size size, Handle source, Refusal& refu
   for (int round = 0; round < 2; ++round) {
     while (next_free(making.fresh)) {
       bool exists = false;
-      making.file = platform::create_new(making.fresh, exists);
+      making.file = platform::create_new(making.fresh, making.name, exists);
       if (making.file != no_file) return making.file;
       if (!exists) return no_file;
     }

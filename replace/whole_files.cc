@@ -1,6 +1,6 @@
 // The outputs made over a platform that makes each one whole by itself,
-// with the entry points of platform/whole_files.h: the DOS program's and
-// the web page's, until they stand on the primitives. The same outcomes
+// with the entry points of platform/whole_files.h: the DOS program's,
+// until it stands on the primitives. The same outcomes
 // as replace.cc gives, from what those entry points tell.
 #include "replace/replace.h"
 

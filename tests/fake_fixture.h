@@ -30,6 +30,9 @@ class FakeTest : public ::testing::Test {
     files["setup.exe"].bytes = setup;
     files["egahires.grb"].bytes = "grb";
     files["egahires.lgo"].bytes = "lgo";
+    // The run's look, which a job takes for granted: a test that calls a
+    // job alone gets one, and run_all takes its own.
+    list_inputs();
   }
   void TearDown() override { EXPECT_EQ(open_handles, 0) << "a file was left open"; }
 

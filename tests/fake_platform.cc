@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <deque>
+#include <set>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -26,6 +26,7 @@ const char* stream_into[3] = {};
 std::vector<std::string> arguments;
 bool cannot_exchange = false;
 long fail_at = -1;
+bool listing_faulted = false;
 int fail_how = 0;
 long calls = 0;
 
@@ -42,7 +43,14 @@ std::vector<Open> handles;
 long next_id = 1;
 // The names the listing holds: every file's, or with listing_fails those
 // the run asked for as they stand; and the names made since.
-std::deque<std::string> listed;  // a deque: the names handed out stay where they are
+// Where the listing could not be read whole, the names it looked up one by
+// one, and those made since: only these are seen. Otherwise the listing is
+// every file there is, as it is now.
+std::vector<std::string> listed;
+bool listing_whole = true;
+// Every name handed out, kept for good, so that one handed out in an
+// earlier test still points at a name.
+std::set<std::string> interned;
 bool listing_read = false;
 // The output whose room was last asked: a new file takes its faults.
 std::string pending_output;
@@ -90,9 +98,11 @@ void reset() {
   arguments.clear();
   cannot_exchange = false;
   fail_at = -1;
+  listing_faulted = false;
   fail_how = 0;
   calls = 0;
   listed.clear();
+  listing_whole = true;
   listing_read = false;
   pending_output.clear();
   made.clear();
@@ -113,21 +123,23 @@ void start() {}
 void read_directory(const char* const* names, u16 count) {
   fake::listed.clear();
   fake::listing_read = true;
-  const bool whole = !fake::listing_fails && !fake::faulted();
+  const bool faulted = fake::faulted();
+  fake::listing_faulted = fake::listing_faulted || faulted;
+  fake::listing_whole = !fake::listing_fails && !faulted;
   for (auto& [name, file] : files) {
     if (file.id == 0) file.id = fake::next_id++;
-    for (u16 i = 0; i < count && !whole; ++i)
+    for (u16 i = 0; i < count && !fake::listing_whole; ++i)
       if (name == names[i]) fake::list(name);
-    if (whole) fake::list(name);
   }
 }
 
 bool spelling(const char* name, u16 index, Entry& entry) {
-  for (const std::string& n : fake::listed) {
-    if (files.count(n) == 0 || strcasecmp(n.c_str(), name) != 0) continue;
+  for (const auto& [n, file] : files) {
+    if (!fake::listing_whole && std::find(fake::listed.begin(), fake::listed.end(), n) == fake::listed.end()) continue;
+    if (strcasecmp(n.c_str(), name) != 0) continue;
     if (index-- != 0) continue;
-    const fake::File& f = files.at(n);
-    entry.name = n.c_str();
+    const fake::File& f = file;
+    entry.name = fake::interned.insert(n).first->c_str();
     entry.may_lead_elsewhere = !f.through.empty();
     entry.folder = f.directory;
     return true;
@@ -148,6 +160,19 @@ void move(const std::string& from, const std::string& to) {
   files[to] = std::move(f);
   fake::list(to);
 }
+}  // namespace
+
+namespace {
+Stamp stamp_of(const char* name) {
+  Stamp s;
+  const fake::File* f = fake::opened(name);
+  if (f == nullptr) return s;
+  s.kind = f->directory ? Kind::other : Kind::file;
+  s.inode = static_cast<unsigned long long>(f->id);
+  s.size = f->bytes.size();
+  return s;
+}
+
 }  // namespace
 
 Renamed rename_new(const char* from, const char* to) {
@@ -191,7 +216,7 @@ bool remove(const char* name) {
 }
 
 bool may_replace(const char* name, Stamp& old) {
-  old = stamp(name);
+  old = stamp_of(name);
   if (fake::faulted()) return false;
   auto it = files.find(name);
   if (it == files.end()) return true;
@@ -205,15 +230,14 @@ bool room_for(const char* name, Size, Handle) {
   return it == files.end() || !it->second.no_room;
 }
 
-// A stamp asks nothing that can fail on its own: a file that does not
-// open is told as none, and the faults of open_for_read show that.
+
+// A stamp or a look that fails tells of nothing there, or of another file.
 Stamp stamp(const char* name) {
-  Stamp s;
-  const fake::File* f = fake::opened(name);
-  if (f == nullptr) return s;
-  s.kind = f->directory ? Kind::other : Kind::file;
-  s.inode = static_cast<unsigned long long>(f->id);
-  s.size = f->bytes.size();
+  Stamp s = stamp_of(name);
+  if (fake::faulted()) {
+    if (fake::fail_how == 0) return Stamp{};
+    s.inode += 1000;
+  }
   return s;
 }
 
@@ -224,14 +248,14 @@ Stamp stamp(Stream stream) {
                                            : (fake::stream_into[0] != nullptr ? fake::stream_into[0] : fake::stream_into[2]);
   if (into == nullptr) return Stamp{};
   for (const auto& [name, file] : files)
-    if (strcasecmp(name.c_str(), into) == 0 && name == into) return stamp(name.c_str());
+    if (strcasecmp(name.c_str(), into) == 0 && name == into) return stamp_of(name.c_str());
   ADD_FAILURE() << "a stream into " << into << ", which is no file";
   return Stamp{};
 }
 
 bool same_file(const Stamp& a, const Stamp& b, bool) { return a.kind == b.kind && a.inode == b.inode; }
 
-Handle create_new(const char* name, bool& exists) {
+Handle create_new(const char* name, const char*, bool& exists) {
   exists = false;
   if (fake::faulted()) {
     exists = fake::fail_how == 0;

@@ -45,6 +45,7 @@ extern bool cannot_exchange;  // the file system has no exchange, as a FAT or ne
 extern long fail_at;
 extern int fail_how;
 extern long calls;
+extern bool listing_faulted;  // the fault fell on reading the directory
 
 // Empties the file system and the console, and forgets a lost output.
 void reset();

@@ -1,8 +1,10 @@
 // Preloaded into the POSIX program by its tests, to make happen at a chosen
 // moment what a file system, a full disk or a hostile user may do:
-//   SHIM_OPENDIR_FAILS=errno    opendir fails with that errno
-//   SHIM_READDIR_FAILS=n,errno  readdir gives n entries, then fails
-//   SHIM_UNKNOWN_TYPES=1        readdir gives every entry as DT_UNKNOWN, as
+//   SHIM_OPENDIR_FAILS=errno    opendir, or an open of a directory to read
+//                               it, fails with that errno
+//   SHIM_READDIR_FAILS=n,errno  readdir or getdents64 gives n entries, then
+//                               fails
+//   SHIM_UNKNOWN_TYPES=1        the listing gives every entry as DT_UNKNOWN, as
 //                               some file systems do
 //   SHIM_LINKS_AS_FILES=1       links show as what they lead to: readdir and
 //                               lstat report the far file, readlink answers
@@ -26,7 +28,8 @@
 //                               the first open of trigger (name unless
 //                               given) for writing first replaces name
 //                               with a "hard" or "symbolic" link to target
-//   SHIM_LOG=path               each opendir adds a line to path
+//   SHIM_LOG=path               each opendir, or open of a directory to
+//                               read it, adds a line to path
 //   SHIM_FRESH_INODES=1         every stat call reports a new inode number
 //                               and one link, as sshfs does
 //   SHIM_MIRROR=folder          a stat of anything whose real path lies in
@@ -180,6 +183,14 @@ bool interrupted(bool& last_failed) {
 // Swaps the name first where asked, then opens it with the real call.
 int open_after_swap(const char* real_name, const char* path, int flags, va_list args) {
   const mode_t mode = (flags & O_CREAT) != 0 ? static_cast<mode_t>(va_arg(args, int)) : 0;
+  // A directory opened to be read is what opendir would be asked.
+  if ((flags & O_DIRECTORY) != 0) {
+    log_opendir();
+    if (const int fails = number("SHIM_OPENDIR_FAILS", 0); fails != 0) {
+      errno = fails;
+      return -1;
+    }
+  }
   swap_before_open(path, flags);
   if (create_fails(path, flags)) return -1;
   const auto real = next<int (*)(const char*, int, ...)>(real_name);
@@ -230,12 +241,13 @@ bool lstat_fails(const char* path) {
   return true;
 }
 
-// A file system that makes identities up: each answer is a new file.
+// A file system that makes identities up: each answer is a new file, one
+// count for every kind of stat.
+unsigned long fresh_inode = 1000000;
 template <typename Stat>
 int made_up(int result, Stat* st) {
-  static unsigned long inode = 1000000;
   if (result == 0 && getenv("SHIM_FRESH_INODES") != nullptr) {
-    st->st_ino = ++inode;
+    st->st_ino = ++fresh_inode;
     st->st_nlink = 1;
   }
   if (result == 0 && getenv("SHIM_INODE") != nullptr) st->st_ino = static_cast<ino_t>(number("SHIM_INODE", 0));
@@ -290,6 +302,29 @@ dirent64* readdir64(DIR* dir) {
   if (read_fails()) return nullptr;
   static auto real = next<dirent64* (*)(DIR*)>("readdir64");
   return retyped(dir, real(dir));
+}
+
+// The directory read straight from the kernel, as readdir would give it:
+// each record counted and retyped, the listing cut where
+// SHIM_READDIR_FAILS says, and the read after it failing.
+ssize_t getdents64(int fd, void* buffer, size_t length) {
+  if (read_fails()) return -1;
+  --entries_given;
+  static auto real = next<ssize_t (*)(int, void*, size_t)>("getdents64");
+  const ssize_t got = real(fd, buffer, length);
+  char* const bytes = static_cast<char*>(buffer);
+  for (ssize_t at = 0; at < got;) {
+    dirent64* d = reinterpret_cast<dirent64*>(bytes + at);
+    if (read_fails()) return at == 0 ? -1 : at;
+    if (getenv("SHIM_UNKNOWN_TYPES") != nullptr) d->d_type = DT_UNKNOWN;
+    if (links_as_files() && d->d_type == DT_LNK) {
+      static auto real_fstatat = next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+      struct stat st;
+      d->d_type = real_fstatat(fd, d->d_name, &st, 0) != 0 ? DT_UNKNOWN : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    at += d->d_reclen;
+  }
+  return got;
 }
 
 int unlink(const char* path) {
@@ -431,6 +466,25 @@ int fstatat64(int dir, const char* path, struct stat64* st, int flags) {
   if (links_as_files()) flags &= ~AT_SYMLINK_NOFOLLOW;
   static auto real = next<int (*)(int, const char*, struct stat64*, int)>("fstatat64");
   return made_up(real(dir, path, st, flags), st);
+}
+
+// The proof's look at what an opened file is, as a stat of it is changed.
+int statx(int dir, const char* path, int flags, unsigned mask, struct statx* sx) {
+  static auto real = next<int (*)(int, const char*, int, unsigned, struct statx*)>("statx");
+  const int result = real(dir, path, flags, mask, sx);
+  if (result != 0) return result;
+  struct stat st{};
+  st.st_ino = sx->stx_ino;
+  st.st_nlink = sx->stx_nlink;
+  st.st_dev = 0;
+  made_up(0, &st);
+  sx->stx_ino = st.st_ino;
+  sx->stx_nlink = static_cast<unsigned>(st.st_nlink);
+  char at[32];
+  snprintf(at, sizeof at, "/proc/self/fd/%d", dir);
+  mirrored(0, (flags & AT_EMPTY_PATH) != 0 && *path == '\0' ? at : path, &st);
+  if (st.st_dev != 0) sx->stx_dev_minor ^= 0x5a5a;
+  return 0;
 }
 
 }  // extern "C"

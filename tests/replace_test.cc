@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -87,11 +88,29 @@ TEST_F(FaultTableTest, EveryFaultLeavesEachNameOldOrWholeNew) {
         for (const auto& [name, bytes] : after)
           EXPECT_TRUE(before.count(name) != 0 || whole.count(name) != 0 || own_name(name))
               << where << ": " << name << " was made";
+        // The run stops at the first output that fails: those before it are
+        // new, it and those after it as they stood, unless only the old
+        // file's removal or the report failed, after it stood whole.
+        std::size_t made = 0;
+        while (made < std::size(outputs) && after.count(outputs[made]) != 0 && after.at(outputs[made]) == whole.at(outputs[made]))
+          ++made;
+        for (std::size_t k = made; k < std::size(outputs); ++k) {
+          const char* o = outputs[k];
+          EXPECT_EQ(after.count(o), before.count(o)) << where << ": " << o << " after a failure";
+          if (before.count(o) != 0 && after.count(o) != 0) {
+            EXPECT_EQ(after.at(o), before.at(o)) << where << ": " << o << " after a failure";
+          }
+        }
+        const bool after_it_stood = fake::err.rfind("Could not remove", 0) == 0 ||
+                                    fake::err == "Could not write to standard output.\r\n";
+        if (status != 0 && !after_it_stood) {
+          EXPECT_LT(made, std::size(outputs)) << where << ": a failed run made every output: " << fake::err;
+        }
         if (status == 0) {
           for (const char* o : outputs) EXPECT_EQ(after.at(o), whole.at(o)) << where << ": status 0, but " << o;
           // Only a directory that could not be read hides other spellings
           // and leftovers, which then stay.
-          if (at != 0) {
+          if (!fake::listing_faulted) {
             EXPECT_EQ(after, whole) << where << ": status 0, but not as a clean run left it";
           }
         } else {

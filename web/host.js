@@ -41,7 +41,8 @@ function hiresgenHost() {
   }
 
   function noHost() { throw new Error('the module called the host outside a run'); }
-  const idle = { read: noHost, create: noHost, write: noHost, close: noHost, console: noHost, exit: noHost };
+  const idle = { read: noHost, create: noHost, write: noHost, close: noHost, rename: noHost, remove: noHost,
+                 length: noHost, console: noHost, exit: noHost };
 
   // What a run over files (each {name}) would read, in the module's own
   // terms: for each name it reads, in the order it looks, that name, its
@@ -121,7 +122,7 @@ function hiresgenHost() {
   // bytes as its reads give them, which a copy of all of it takes. Returns the exit status (null
   // if the module stopped without one, with the reason in crash), the
   // report as the program wrote it, a piece per write on its stream, and
-  // the outputs in the order they were made. With options.pack, an
+  // the outputs in the order they were made, those it gave up not whole. With options.pack, an
   // output's bytes gather in a buffer of options.packAt bytes, which pack
   // folds with the pieces before it and may keep as they are, since a
   // full buffer is never written again: a large output is then a few
@@ -229,6 +230,14 @@ function hiresgenHost() {
         out.closed = true;
         return out.ok ? 1 : 0;
       },
+      // The run names an output anew as it puts it in place, and gives
+      // up one that it cannot make whole.
+      rename(file, at, length) {
+        outputs[file - files.length].name = decoder.decode(memory().slice(at, at + length));
+        return 1;
+      },
+      remove(file) { outputs[file - files.length].removed = true; },
+      length(file) { return outputs[file - files.length].size; },
       console(stream, at, count) {
         report.push({ stream: stream === 0 ? 'out' : 'err', text: decoder.decode(memory().slice(at, at + count)) });
         return 1;
@@ -262,7 +271,7 @@ function hiresgenHost() {
         flush(out);
       }
       out.stage = null;
-      out.whole = out.closed && out.ok && !out.cut;
+      out.whole = out.closed && out.ok && !out.cut && !out.removed;
     }
     return { status, crash, report, outputs };
   }

@@ -2,7 +2,8 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <stdlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -14,10 +15,18 @@ namespace {
 
 Entry* entries = nullptr;
 
+// The entries live in one block of the program's own, so that reading the
+// directory asks for no memory: a quarter of a megabyte holds some
+// thousands of names, and a directory of more is looked up name by name.
+alignas(Entry) unsigned char arena[256 * 1024];
+size_t arena_used = 0;
+
 Entry* add(const char* name, unsigned char type) {
   const size_t length = strlen(name);
-  Entry* e = static_cast<Entry*>(malloc(sizeof(Entry) + length + 1));
-  if (e == nullptr) return nullptr;
+  const size_t size = (sizeof(Entry) + length + 1 + alignof(Entry) - 1) & ~(alignof(Entry) - 1);
+  if (size > sizeof arena - arena_used) return nullptr;
+  Entry* e = reinterpret_cast<Entry*>(arena + arena_used);
+  arena_used += size;
   e->name = reinterpret_cast<char*>(e + 1);
   memcpy(e->name, name, length + 1);
   e->type = type;
@@ -27,26 +36,29 @@ Entry* add(const char* name, unsigned char type) {
   return e;
 }
 
-// Reads every entry; false if the directory did not open, a read of it
-// failed part-way or memory ran out, when some names may be missing.
+// Reads every entry, straight from the kernel into a buffer of the
+// program's own; false if the directory did not open, a read of it failed
+// part-way or the block ran out, when some names may be missing.
 bool read_directory() {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return false;
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(dirent64) static char buffer[32768];
   bool complete = true;
   for (;;) {
-    errno = 0;
-    const dirent* d = readdir(dir);
-    if (d == nullptr) {
-      complete = errno == 0;
+    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    if (got <= 0) {
+      complete = got == 0;
       break;
     }
-    if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
-    if (add(d->d_name, d->d_type) == nullptr) {
-      complete = false;
-      break;
+    for (ssize_t at = 0; at < got && complete;) {
+      const dirent64* d = reinterpret_cast<const dirent64*>(buffer + at);
+      at += d->d_reclen;
+      if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0) continue;
+      complete = add(d->d_name, d->d_type) != nullptr;
     }
+    if (!complete) break;
   }
-  closedir(dir);
+  close(fd);
   return complete;
 }
 

@@ -180,7 +180,7 @@ bool same_file(const Stamp& a, const Stamp& b, bool two_paths) {
   return a.size == b.size && a.seconds == b.seconds && (coarse || a.nanoseconds == b.nanoseconds);
 }
 
-Handle create_new(const char* name, bool& exists) {
+Handle create_new(const char* name, const char*, bool& exists) {
   const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   exists = fd < 0 && errno == EEXIST;
   if (fd >= 0) posix::add_entry(name, DT_REG);

@@ -11,12 +11,16 @@ namespace web {
 
 namespace {
 
-constexpr unsigned made_capacity = 16;
+// The longest name the run makes, with its terminator: the run's have 12
+// letters at most.
+constexpr unsigned name_capacity = 32;
+// Names are never reused, so that a name handed out stays good.
+constexpr unsigned made_capacity = 64;
 Entry made[made_capacity];
-Entry* listed = nullptr;
-unsigned listed_count = 0;
 char made_names[made_capacity][name_capacity];
 unsigned made_count = 0;
+Entry* listed = nullptr;
+unsigned listed_count = 0;
 
 }  // namespace
 
@@ -24,13 +28,15 @@ bool same_name(const char* a, const char* b) { return ::names::same_ignoring_cas
 
 namespace {
 
-// Calls visit on every entry still in the directory: the page's, then the run's.
+// Calls visit on every entry still in the directory, the page's, then the
+// run's, until it returns true; that entry, or null.
 template <typename Visit>
-void each_entry(Visit visit) {
+Entry* each_entry(Visit visit) {
   for (unsigned i = 0; i < listed_count; ++i)
-    if (listed[i].removed == 0) visit(listed[i]);
+    if (listed[i].removed == 0 && visit(listed[i])) return &listed[i];
   for (unsigned i = 0; i < made_count; ++i)
-    if (made[i].removed == 0) visit(made[i]);
+    if (made[i].removed == 0 && visit(made[i])) return &made[i];
+  return nullptr;
 }
 
 }  // namespace
@@ -55,39 +61,36 @@ char* lay_listing(unsigned count, char* end) {
 }
 
 const char* name_of(int file) {
-  const char* found = nullptr;
-  each_entry([&](const Entry& e) {
-    if (e.file == file) found = e.name;
-  });
-  return found;
+  const Entry* e = each_entry([&](const Entry& x) { return x.file == file; });
+  return e != nullptr ? e->name : nullptr;
 }
 
-const Entry* find(const char* name) {
-  const Entry* best = nullptr;
-  each_entry([&](const Entry& e) {
+Entry* find(const char* name) {
+  Entry* best = nullptr;
+  each_entry([&](Entry& e) {
     if (::names::better(name, e.name, best != nullptr ? best->name : nullptr)) best = &e;
+    return false;
   });
   return best;
 }
 
-void clear_name(const char* name) {
-  each_entry([&](Entry& e) {
-    if (same_name(e.name, name)) e.removed = 1;
-  });
+Entry* find_exact(const char* name) {
+  return each_entry([&](const Entry& e) { return same_text(e.name, name); });
 }
 
-bool copy_name(char (&to)[name_capacity], const char* name) {
+Entry* spelling(const char* name, unsigned index) {
+  return each_entry([&](const Entry& e) { return same_name(e.name, name) && index-- == 0; });
+}
+
+bool made_by_the_run(int file) { return file >= static_cast<int>(listed_count); }
+
+bool add_entry(const char* name, int file) {
   const unsigned length = length_of(name);
   if (length >= name_capacity) return false;
-  for (unsigned i = 0; i <= length; ++i) to[i] = name[i];
-  return true;
-}
-
-bool add_entry(const char (&name)[name_capacity], int file) {
   if (made_count == made_capacity) return false;
-  copy_name(made_names[made_count], name);
-  made[made_count] = {made_names[made_count], file, 0};
-  ++made_count;
+  const unsigned slot = made_count++;
+  for (unsigned i = 0; i <= length; ++i) made_names[slot][i] = name[i];
+  made[slot] = {made_names[slot], file, 0};
   return true;
 }
 

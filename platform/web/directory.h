@@ -1,16 +1,17 @@
 // The directory of one run: the files the page picked, which it lays down
-// in memory before the run, and the outputs the run makes. Names match as
+// in memory before the run, and the files the run makes. Names match as
 // DOS matches them, without regard to ASCII letter case.
 #pragma once
 
 namespace web {
 
 // One name of the directory and the page's file under it. The page writes
-// each picked file's entry; the run only ever marks one removed.
+// each picked file's entry; the run renames, swaps and removes entries,
+// never the page's files themselves.
 struct Entry {
   const char* name;  // NUL-terminated UTF-8
   int file;          // the page's number for the file
-  int removed;       // nonzero once an output has taken the name's place
+  int removed;       // nonzero once the name has gone from the directory
 };
 
 // Where the page writes the picked files' names, one after another, each
@@ -32,21 +33,19 @@ bool same_name(const char* a, const char* b);
 
 // The entry that name stands for: the one of that exact name, else the
 // first in byte order that equals it ignoring ASCII case; null if none.
-const Entry* find(const char* name);
+Entry* find(const char* name);
 
-// Takes every entry that spells name in any letter case out of the
-// directory; the page's files themselves are never touched.
-void clear_name(const char* name);
+// The entry of exactly that name; null if none.
+Entry* find_exact(const char* name);
 
-// The longest name of an output, with its terminator: the run's have 12
-// letters at most.
-constexpr unsigned name_capacity = 32;
+// The index-th entry that spells name in any letter case; null past the last.
+Entry* spelling(const char* name, unsigned index);
 
-// Copies name into to; false if it is too long for an output.
-bool copy_name(char (&to)[name_capacity], const char* name);
+// Whether the page's file number file is one the run made, not one it picked.
+bool made_by_the_run(int file);
 
-// Adds an output the run made; false when no more can be held. The run
-// makes seven.
-bool add_entry(const char (&name)[name_capacity], int file);
+// Adds a name for the page's file number file; false when no more can be
+// held, or the name is too long. A run keeps a few at a time.
+bool add_entry(const char* name, int file);
 
 }  // namespace web

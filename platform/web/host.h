@@ -27,6 +27,19 @@ int host_write(int file, const u8* bytes, int count);
 [[clang::import_module("host"), clang::import_name("close")]]
 int host_close(int file);
 
+// Names an output the run made anew: it now stands under name (length
+// bytes, no terminator); 1, or 0 if it cannot.
+[[clang::import_module("host"), clang::import_name("rename")]]
+int host_rename(int file, const char* name, int length);
+
+// Gives up an output the run made: it is not made in full.
+[[clang::import_module("host"), clang::import_name("remove")]]
+void host_remove(int file);
+
+// The number of bytes an output holds.
+[[clang::import_module("host"), clang::import_name("length")]]
+double host_length(int file);
+
 // Shows count bytes on a console stream (0 standard output, 1 standard
 // error): 1, or 0 if they could not be shown.
 [[clang::import_module("host"), clang::import_name("console")]]
