@@ -3,6 +3,8 @@
    the map behave as in any other link. */
 OUTPUT_FORMAT(elf32-i386)
 ENTRY(_start)
+/* The PSP's command tail, where DOS lays it. */
+hiresgen_command_tail = 0x80;
 
 SECTIONS
 {
@@ -10,7 +12,7 @@ SECTIONS
   .text   : { KEEP(*(.text.start)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data   : { *(.data .data.*) }
-  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  .init_array : { KEEP(*(.init_array .init_array.* .ctors .ctors.*)) }
   .bss (NOLOAD) : ALIGN(4) {
     __bss_start = .;
     *(.bss .bss.*) *(COMMON)
@@ -22,5 +24,5 @@ SECTIONS
 
 /* Nothing runs before hiresgen_main, so no global may need a constructor. */
 ASSERT(SIZEOF(.init_array) == 0, "a global needs a constructor; the start-up runs none")
-/* Code, data and image must leave the stack at least 8 KiB below FFFEh. */
-ASSERT(__bss_end <= 0xDFFE, "the program leaves too little stack in its 64 KiB segment")
+/* That code, data and image leave room for the stack is checked from the
+   map, in check_size.cmake. */

@@ -11,12 +11,15 @@ set(dos_dir ${PROJECT_SOURCE_DIR}/platform/dos)
 # code level.
 set(HIRESGEN_DOS_FLAGS -m16 -march=i386 -fno-pie -fno-pic -fno-stack-protector
     -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-threadsafe-statics
-    -ffunction-sections -fdata-sections -mregparm=3 -fomit-frame-pointer
+    -ffunction-sections -fdata-sections -mregparm=3 -freg-struct-return -fomit-frame-pointer
     $<$<CXX_COMPILER_ID:GNU>:-Os -mpreferred-stack-boundary=2 -malign-data=abi -fno-shrink-wrap>
     $<$<CXX_COMPILER_ID:Clang>:-Oz -mstack-alignment=4>)
-# Moving an old output aside and proving every input before it goes costs
-# about a kilobyte beside the rest.
-set(HIRESGEN_COM_LIMIT 6144)
+# One cluster more than the program needed when its file protocol was
+# written in 16-bit assembly, for the same protocol in C++.
+set(HIRESGEN_COM_LIMIT 8192)
+# The stack that the segment must leave below FFFEh: many times the
+# deepest the program goes, which is a few hundred bytes.
+set(HIRESGEN_DOS_STACK 8192)
 set(dos_link_options -m16 -nostdlib -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>
     -Wl,--gc-sections -Wl,--build-id=none -Wl,-z,noexecstack -Wl,-T,${dos_dir}/com.ld)
 

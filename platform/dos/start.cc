@@ -1,10 +1,15 @@
-// Start-up of the .COM program, and the command line DOS hands it. DOS
+// Start-up of the .COM program, the one int 21h of the C++ code, and the
+// command line DOS hands it. DOS
 // loads it at 100h with CS = DS = ES = SS = its PSP and SP near the top of
 // its memory. Before the compiled code,
 // which needs a 386 and a whole 64 KiB segment, the start-up makes sure of
 // both, in plain 8086 code, and refuses with a message otherwise. It then
 // clears the upper half of ESP and .bss, which is not in the file, four
 // bytes a store.
+#include "common/types.h"
+#include "platform/dos/int21.h"
+#include "platform/platform.h"
+
 asm(R"(
         .section .text.start, "ax"
         .code16
@@ -71,53 +76,65 @@ _start:
         .ascii  "hiresgen needs 64 KB of free memory.\r\n"
 .Lmemory_end:
 
-        # const char* platform::argument(u16 index), index in AX as
-        # -mregparm=3 passes it. DOS lays the text after the program's name
-        # in the PSP at 80h: its length, then the text. It is copied to
-        # words, never written in place, with each space, tab and control
-        # character a zero byte, so that each word ends as a string does;
-        # the index'th word's start in words is returned, or 0 past the last.
-        .section .text.argument, "ax"
-        .globl  _ZN8platform8argumentEt
-_ZN8platform8argumentEt:
+        # void hiresgen_int21(): AX, BX, CX, DX and DI are loaded from
+        # hiresgen_registers, int 21h is called, and the five are stored
+        # back with the carry flag. EBX, ESI, EDI and EBP are kept for the
+        # compiler's callers, whole, whatever DOS does to their upper halves.
+        .section .text.int21, "ax"
+        .globl  hiresgen_int21
+hiresgen_int21:
         pushl   %ebx
         pushl   %esi
         pushl   %edi
-        xchgw   %ax, %bx
-        xorl    %edx, %edx
-        movw    $0x80, %si
-        movw    $.Lwords, %di
-        lodsb
-        andw    $0x7f, %ax              # at most 127: words ends in a zero byte
-        xchgw   %ax, %cx
-        movb    $0, %ah                 # the byte before: none
-        jcxz    .Ldone
-.Lnext:
-        lodsb
-        cmpb    $0x20, %al
-        ja      .Lkeep
-        movb    $0, %al
-.Lkeep:
-        stosb
-        testb   %al, %al
-        jz      .Lafter
-        testb   %ah, %ah
-        jnz     .Lafter
-        subw    $1, %bx                 # a word starts: the one asked for when the count runs out
-        jnc     .Lafter
-        leaw    -1(%di), %dx
-.Lafter:
-        movb    %al, %ah
-        loop    .Lnext
-.Ldone:
-        movl    %edx, %eax
+        pushl   %ebp
+        movw    hiresgen_registers, %ax
+        movw    hiresgen_registers+2, %bx
+        movw    hiresgen_registers+4, %cx
+        movw    hiresgen_registers+6, %dx
+        movw    hiresgen_registers+8, %di
+        int     $0x21
+        movw    %ax, hiresgen_registers
+        movw    %bx, hiresgen_registers+2
+        movw    %cx, hiresgen_registers+4
+        movw    %dx, hiresgen_registers+6
+        movw    %di, hiresgen_registers+8
+        setc    hiresgen_registers+10
+        popl    %ebp
         popl    %edi
         popl    %esi
         popl    %ebx
         retl
 
-        .section .bss.words, "aw", @nobits
-.Lwords:
-        .space  128
+        .section .bss.registers, "aw", @nobits
+        .balign 2
+        .globl  hiresgen_registers
+hiresgen_registers:
+        .skip   12
         .code16gcc
 )");
+
+// The PSP's command tail, at 80h (com.ld): its length, then the text after
+// the program's name.
+extern "C" const u8 hiresgen_command_tail[128];
+
+namespace {
+// The tail in words: each space, tab and control character a zero byte,
+// so that each word ends as a string does; the last byte is never written.
+char words[128];
+}  // namespace
+
+// The index'th word, copied out of the tail and never written in place;
+// nullptr past the last.
+const char* platform::argument(u16 index) {
+  const u8 length = hiresgen_command_tail[0] & 0x7F;  // at most 127: words ends in a zero byte
+  const char* found = nullptr;
+  char before = '\0';
+  for (u8 i = 0; i < length; ++i) {
+    const u8 c = hiresgen_command_tail[1 + i];
+    const char kept = c > ' ' ? static_cast<char>(c) : '\0';
+    words[i] = kept;
+    if (kept != '\0' && before == '\0' && index-- == 0) found = &words[i];
+    before = kept;
+  }
+  return found;
+}

@@ -10,7 +10,9 @@ them: CF set and the DOS error code in AX on failure, a short count with CF
 clear on a full disk, 0 at the end of a file. Where a service answers in
 another register (4300h in CX, 4400h in DX) AX keeps the service's number,
 as a real DOS may leave it. 56h fails with "access denied" when the new
-name exists, 5Bh with 50h; 30h gives the version asked for.
+name exists, 5Bh with 50h; 30h gives the version asked for, with a user
+serial number in BL:CX that is not 0, and 36h on a drive that does not say
+leaves registers that read as plenty of room.
 
 It can stand for an emulator over a host directory, per file (a Fault) or
 per run (the Fault under "*"): a name may be a host link to another name,
@@ -24,11 +26,17 @@ answers success; a host file may be one the emulator may not write, which
 it deletes all the same; a read-only file may be deleted as if it were
 not.
 
-Its drive counts clusters of 512 bytes: files take them as they grow and
+Its drive counts clusters of 512 bytes, two sectors of 256: files take them as they grow and
 give them back when they shrink or go, and a directory whose last cluster
 is full takes one for its next new name. Standard output may be a file on
 this drive or on another, with room of its own, as "HIRESGEN > A:\LOG"
 makes it. The drive may also not answer how much is free.
+
+A run may be cut after a given number of int 21h calls, as a power cut
+stops a machine: the files are taken as they stand, but for a file that
+the program created and has not closed, which keeps the length of 0 that
+its directory entry got at the create, as DOS records a file's length on
+its disk only at its close.
 
 Standard output may also be a file of the drive under a name, as
 "HIRESGEN > NAME" makes it: new and empty, or, as ">>" leaves it, with the
@@ -78,6 +86,7 @@ BEFORE = stamp(2026, 6, 1, 10, 0, 0)
 NOW = stamp(2027, 1, 2, 15, 30, 0)
 
 CLUSTER_BYTES = 512
+SECTOR_BYTES = 256
 DIRECTORY_ENTRIES = CLUSTER_BYTES // 32
 DEFAULT_DRIVE = "C"
 CONSOLE = 0x80D3  # what 4400h says of the console: a device, standard input and output
@@ -105,6 +114,7 @@ class Fault:
     disk_full_after: int | None = None    # bytes that fit when written
     close_fails: bool = False
     seek_fails: bool = False              # every move in the file fails
+    rewind_fails: bool = False            # a move to a place from the start fails
     # An emulator over a host directory.
     delete_ignored: int | None = None     # the delete leaves the file, answering this: 0 or an error
     kept_at_close: int | None = None      # bytes the file keeps when a handle that wrote closes
@@ -123,8 +133,10 @@ class Result:
     stderr: bytes = b""
     files: dict = field(default_factory=dict)  # DOS name to bytes
     instructions: int = 0                      # counted when asked for
+    lowest_sp: int = 0xFFFF                    # the deepest the stack went, watched with the count
     services: list = field(default_factory=list)  # AH of each int 21h call
     instructions_before_first_service: list = field(default_factory=list)
+    cut: bool = False                          # the run was cut before it exited
 
 
 def dos_name(name):
@@ -140,18 +152,29 @@ def clusters(length):
     return -(-length // CLUSTER_BYTES)
 
 
-def writable_start(elf_path):
-    """The lowest address of the ELF's writable sections: below it lie the
-    PSP, the code and the constant data, which nothing may write."""
+def writable_sections(elf_path):
+    """The start and end of each of the ELF's writable sections."""
     data = open(elf_path, "rb").read()
     shoff, = struct.unpack_from("<I", data, 0x20)
     shentsize, shnum = struct.unpack_from("<HH", data, 0x2E)
-    starts = []
+    sections = []
     for i in range(shnum):
         _, _, flags, addr, _, size = struct.unpack_from("<IIIIII", data, shoff + i * shentsize)
         if flags & 0x3 == 0x3 and size > 0:  # SHF_WRITE | SHF_ALLOC
-            starts.append(addr)
-    return min(starts)
+            sections.append((addr, addr + size))
+    return sections
+
+
+def writable_start(elf_path):
+    """The lowest address of the ELF's writable sections: below it lie the
+    PSP, the code and the constant data, which nothing may write."""
+    return min(start for start, _ in writable_sections(elf_path))
+
+
+def data_end(elf_path):
+    """The first address past the program's data, where its stack must
+    never reach."""
+    return max(end for _, end in writable_sections(elf_path))
 
 
 class Dos:
@@ -160,7 +183,8 @@ class Dos:
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
                  stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
-                 version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False):
+                 version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False, cut_after=None):
+        self.cut_after = cut_after  # the int 21h calls after which the run is cut; None: never
         self.com = com
         self.creates_new_only = creates_new_only  # a create by 3Ch, which may truncate, is a fault
         self.tail = tail  # the command tail, as typed after the program's name
@@ -263,13 +287,10 @@ class Dos:
             uc.emu_start(base + 0x100, 0, count=self.instruction_limit)
         except UcError as e:
             self._fail(f"the CPU stopped: {e} at {uc.reg_read(UC_X86_REG_CS):04x}:{uc.reg_read(UC_X86_REG_IP):04x}")
-        if self.failure is None and self.result.status < 0:
-            self._fail("the program neither exited nor failed within the instruction limit")
-        if self.failure is None and any(h >= FIRST_FILE_HANDLE for h in self.handles):
-            self._fail(f"handles left open at exit: {sorted(self.handles)}")
-        left = sorted(n for n in self.moved_to - self.put_back_refused if n in self.files or n in self.dangling)
-        if self.failure is None and left:
-            self._fail(f"{', '.join(left)}, which the program moved a file to, left so at exit")
+        if self.result.cut and self.failure is None:
+            self._empty_unclosed()
+        else:
+            self._check_exit()
         if self.failure is not None:
             raise DosFailure(self.failure)
         self.result.files = {n: bytes(b) for n, b in self.files.items()}
@@ -277,6 +298,25 @@ class Dos:
             for at, (data, _) in enumerate(others):
                 self.result.files[name + " (again)" * (at + 1)] = bytes(data)
         return self.result
+
+    def _empty_unclosed(self):
+        """A file created and still open at a cut is empty, as its
+        directory entry still says."""
+        for name, _, _, created in self.handles.values():
+            if created and name in self.files:
+                self._give_back(clusters(len(self.files[name])))
+                del self.files[name][:]
+
+    def _check_exit(self):
+        """What a run that ended must have left: an exit, no handle open,
+        and no name that it moved a file to left so."""
+        if self.failure is None and self.result.status < 0:
+            self._fail("the program neither exited nor failed within the instruction limit")
+        if self.failure is None and any(h >= FIRST_FILE_HANDLE for h in self.handles):
+            self._fail(f"handles left open at exit: {sorted(self.handles)}")
+        left = sorted(n for n in self.moved_to - self.put_back_refused if n in self.files or n in self.dangling)
+        if self.failure is None and left:
+            self._fail(f"{', '.join(left)}, which the program moved a file to, left so at exit")
 
     def _fail(self, why):
         if self.failure is None:
@@ -288,6 +328,7 @@ class Dos:
 
     def _instruction(self, uc, address, size, _):
         self.result.instructions += 1
+        self.result.lowest_sp = min(self.result.lowest_sp, uc.reg_read(UC_X86_REG_SP))
         code = bytes(uc.mem_read(address, min(size, 8)))
         if not self.result.services:
             self.result.instructions_before_first_service.append(code)
@@ -314,6 +355,9 @@ class Dos:
         if handler is None:
             return self._fail(f"int 21h service {service:02x}h, which the program has no business calling")
         handler(uc, ax)
+        if service != 0x4C and self.failure is None and len(self.result.services) == self.cut_after:
+            self.result.cut = True
+            uc.emu_stop()
 
     def _done(self, uc, ax):
         uc.reg_write(UC_X86_REG_AX, ax)
@@ -414,8 +458,9 @@ class Dos:
 
     def _version(self, uc, ax):
         major, minor = self.version
-        uc.reg_write(UC_X86_REG_BX, 0xFF00 if major >= 5 else 0)
-        uc.reg_write(UC_X86_REG_CX, 0)
+        # BL:CX is the OEM's serial number for the user, which is not 0.
+        uc.reg_write(UC_X86_REG_BX, 0xFF12 if major >= 5 else 0x0012)
+        uc.reg_write(UC_X86_REG_CX, 0x3456)
         uc.reg_write(UC_X86_REG_AX, minor << 8 | major)
 
     def _free_space(self, uc, ax):
@@ -424,10 +469,14 @@ class Dos:
         if drive not in self.free:
             return self._fail(f"free space asked of drive {drive}:, which this DOS does not have")
         if self.free[drive] is None:
+            # Only AX says so; the other registers read as plenty of room.
+            for reg, value in ((UC_X86_REG_BX, 0xFFFF), (UC_X86_REG_CX, SECTOR_BYTES), (UC_X86_REG_DX, 0xFFFF)):
+                uc.reg_write(reg, value)
             return uc.reg_write(UC_X86_REG_AX, 0xFFFF)
-        uc.reg_write(UC_X86_REG_AX, 1)     # sectors per cluster
+        # Two sectors of 256 bytes, so that a cluster's size is their product.
+        uc.reg_write(UC_X86_REG_AX, CLUSTER_BYTES // SECTOR_BYTES)  # sectors per cluster
         uc.reg_write(UC_X86_REG_BX, self.free[drive])
-        uc.reg_write(UC_X86_REG_CX, CLUSTER_BYTES)   # bytes per sector
+        uc.reg_write(UC_X86_REG_CX, SECTOR_BYTES)
         uc.reg_write(UC_X86_REG_DX, max(self.free[drive], 2847))
 
     def _device_info(self, uc, ax):
@@ -483,7 +532,7 @@ class Dos:
         name, position, *_ = self.handles[handle]
         if name in self.devices:
             return self._fail(f"a seek on the device {name}")
-        if self._fault(name).seek_fails:
+        if self._fault(name).seek_fails or whence == 0 and self._fault(name).rewind_fails:
             return self._error(uc, INVALID_HANDLE)
         to = offset + (0, position, len(self.files[name]))[whence]
         if to < 0:

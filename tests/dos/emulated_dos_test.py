@@ -12,7 +12,9 @@ runs, over outputs that share a file with an input as host links do, under
 two host spellings, over empty inputs, a 70000-byte companion, and its own
 outputs with one cluster free, are compared with POSIX's complete run, and
 command tails with its arguments. Then the refusals: an 8086, an 80286 and
-too little memory. Last, the instructions of a full run are counted.
+too little memory. A rerun is cut after each of its int 21h calls, on
+DOS 2.11, 3.30 and 5.0, and run again over what each cut left. Last, the
+instructions of a full run are counted.
 
 Run by CTest with HIRESGEN, HIRESGEN_COM, HIRESGEN_ELF and MAKE_SAMPLE set,
 one group (a class below) per test: "emulated_dos_test.py Links";
@@ -60,12 +62,13 @@ except Exception as e:  # the package is there, but something it needs is not
     cannot_run(f"python3-unicorn does not import ({type(e).__name__}: {e}): the emulated DOS is not run")
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from emulated_dos import (CLUSTER_BYTES, NOW, Dos, DosFailure, Fault, Result, clusters, dos_name,  # noqa: E402
-                          writable_start)
+from emulated_dos import (CLUSTER_BYTES, NOW, Dos, DosFailure, Fault, Result, clusters, data_end,  # noqa: E402
+                          dos_name, writable_start)
 
 HIRESGEN = os.environ["HIRESGEN"]
 COM = pathlib.Path(os.environ["HIRESGEN_COM"]).read_bytes()
 WRITABLE = writable_start(os.environ["HIRESGEN_ELF"])
+DATA_END = data_end(os.environ["HIRESGEN_ELF"])
 # A fresh sample from the build's generator: the inputs alone, by their names.
 SAMPLE = pathlib.Path(tempfile.mkdtemp(prefix="hiresgen-sample."))
 atexit.register(shutil.rmtree, SAMPLE, True)
@@ -161,6 +164,9 @@ class FailurePaths(unittest.TestCase):
             # length and back, counts as one that does not open.
             ("a driver in which the place cannot be moved", i, {"faults": {"EGAHIRES.DRV": Fault(seek_fails=True)}},
              {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
+            ("a driver that cannot be moved back to its start", i,
+             {"faults": {"EGAHIRES.DRV": Fault(rewind_fails=True)}},
+             {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
             # An input that opens to a device, which a read may wait on for
             # ever, does not open.
             ("a device under EGAHIRES.DRV", i, {"devices": ("EGAHIRES.DRV",)},
@@ -183,6 +189,14 @@ class FailurePaths(unittest.TestCase):
              {"file_size_limit": 100}, lambda w: {"VGAHIRES.DRV": None}),
             ("copy's writes cut short at close", big_lgo, {"faults": {"vgahires.lgo": Fault(kept_at_close=5)}},
              {"file_size_limit": 400}, lambda w: {"VGAHIRES.LGO": None}),
+            # Short by 64 KiB exactly: the length is compared whole.
+            ("a 70000-byte copy's writes cut short at close by 65536 bytes", huge_grb,
+             {"faults": {"vgahires.grb": Fault(kept_at_close=70000 - 65536)}}, {"file_size_limit": 40500},
+             lambda w: {"VGAHIRES.GRB": None}),
+            # An input whose handle does not close at the look is taken as
+            # one that does not open.
+            ("a driver whose handle does not close", i, {"faults": {"EGAHIRES.DRV": Fault(close_fails=True)}},
+             {"arrange": directory("EGAHIRES.DRV")}, lambda w: {"EGAHIRES.DRV": i["EGAHIRES.DRV"]}),
             # No free cluster, or a drive that does not say: nothing is made.
             ("no free cluster", i, {"free_clusters": 0}, {"file_size_limit": 0}, lambda w: {"VGAHIRES.DRV": None}),
             ("free space unknown", i, {"free_clusters": None}, {"file_size_limit": 0},
@@ -388,6 +402,9 @@ class Replacing(unittest.TestCase):
             ("the report written from the start of a longer file", {**i, "REPORT.TXT": b"x" * 9000},
              {"stdout_name": "REPORT.TXT", "stdout_at": 0}, 0, b"", "",
              {"REPORT.TXT": whole.stdout + b"x" * (9000 - len(whole.stdout))}),
+            ("the report appended to a file past 64 KiB", {**i, "REPORT.TXT": b"x" * 70000},
+             {"stdout_name": "REPORT.TXT", "stdout_appends": True}, 0, b"", "",
+             {"REPORT.TXT": b"x" * 70000 + whole.stdout}),
             # A host link from an input to an output's name: the input no
             # longer opens once the name's file is moved aside, so it comes
             # back and the output is refused.
@@ -565,11 +582,89 @@ class Guards(unittest.TestCase):
         code = bytes.fromhex("B8014C CD21")  # exit with status 1
         self.assertEqual(Dos(code, 0x100 + len(code), {}).run().status, 1)
 
+    def test_a_cut_leaves_a_file_open_for_writing_empty(self):
+        """Create B.TXT, write a byte, close it, exit: cut after each call."""
+        code = bytes.fromhex("BA0000 31C9 B43C CD21 89C3 B440 B90100 BA0000 CD21 B43E CD21 B8004C CD21")
+        name = 0x100 + len(code)
+        code = code.replace(b"\xBA\x00\x00", b"\xBA" + name.to_bytes(2, "little")) + b"B.TXT\0"
+        for calls, cut, held in ((1, True, b""), (2, True, b""), (3, True, b"B"), (4, False, b"B")):
+            with self.subTest(calls=calls):
+                got = Dos(code, 0x100 + len(code), {}, cut_after=calls).run()
+                self.assertEqual((got.cut, got.files), (cut, {"B.TXT": held}))
+
+
+# Whether each output is made whole under a name of the program's own
+# before it is put in place, so that a cut leaves every output's name with
+# its old file or its whole new one, and the next run clears what the cut
+# left. Until then an output is made under its own name once its old file
+# is moved aside: a cut while it is written leaves it short, with the old
+# file in HIRESGEN.~NN, which the next run passes over and keeps.
+WHOLE_AT_EVERY_INSTANT = False
+
+
+class CutSweep:
+    """A rerun over an earlier version's outputs, cut after each of its
+    int 21h calls, then run again over what the cut left."""
+    version = None
+
+    def test_each_cut(self):
+        inputs = {dos_name(n): b for n, b in sample().items()}
+        complete = run_posix(inputs)
+        outputs = sorted(set(complete.files) - set(inputs))
+        old = {n: b"an earlier version's " + n.encode() for n in outputs}
+        options = {"version": self.version, "creates_new_only": self.version >= (3, 0)}
+        short = 0
+        for calls in range(1, 1000):
+            got = run_dos({**inputs, **old}, cut_after=calls, **options)
+            if not got.cut:
+                break
+            with self.subTest(cut_after=calls):
+                self.assertEqual({n: got.files.get(n) for n in inputs}, inputs)
+                left = {n: b for n, b in got.files.items() if n not in complete.files}
+                for name in outputs:
+                    held = got.files.get(name)
+                    if held in (old[name], complete.files[name]):
+                        continue
+                    # Between the move aside and the new file's arrival the
+                    # name is free; the old file is kept under another.
+                    self.assertIn(old[name], left.values(), f"{name}'s old file is lost")
+                    if held is not None:
+                        self.assertFalse(WHOLE_AT_EVERY_INSTANT, f"{name} holds {held!r}")
+                        self.assertTrue(complete.files[name].startswith(held), f"{name} holds {held!r}")
+                        short += 1
+                again = run_dos(got.files, **options)
+                self.assertEqual((again.status, again.stdout, again.stderr), (0, complete.stdout, b""))
+                self.assertEqual({n: again.files.get(n) for n in complete.files}, complete.files)
+                leftovers = {n: b for n, b in again.files.items() if n not in complete.files}
+                if WHOLE_AT_EVERY_INSTANT:
+                    self.assertEqual(leftovers, {})
+                else:
+                    self.assertEqual(leftovers, left)
+                    self.assertLessEqual(set(left.values()), set(old.values()))
+        else:
+            self.fail("the rerun never ended")
+        self.assertEqual((got.status, got.stdout, got.files), (0, complete.stdout, complete.files))
+        print(f"\nDOS {self.version[0]}.{self.version[1]:02}: {calls - 1} cuts, {short} of them with an output short",
+              file=sys.stderr)
+
+
+class CutsOnDos2(CutSweep, unittest.TestCase):
+    version = (2, 11)
+
+
+class CutsOnDos3(CutSweep, unittest.TestCase):
+    version = (3, 30)
+
+
+class CutsOnDos5(CutSweep, unittest.TestCase):
+    version = (5, 0)
+
 
 class Budget(unittest.TestCase):
     def test_full_run_instructions(self):
         """The sample's four files, each padded to 40000 bytes; each pass of
-        a REP string instruction counts as one instruction."""
+        a REP string instruction counts as one instruction. The stack stays
+        clear of the data."""
         inputs = sample()
         padding = {"EGAHIRES.DRV": b"\x90", "setup.exe": b"\0", "egahires.grb": b"\xA5", "egahires.lgo": b"\x5A"}
         for name, fill in padding.items():
@@ -578,8 +673,10 @@ class Budget(unittest.TestCase):
         expected = run_posix(inputs)
         self.assertEqual((got.status, got.stdout, got.files), (0, expected.stdout, expected.files))
         print(f"\nfull run over four 40000-byte inputs: {got.instructions} instructions "
-              f"(target {INSTRUCTION_TARGET} or fewer)", file=sys.stderr)
+              f"(target {INSTRUCTION_TARGET} or fewer), the stack {0xFFFE - got.lowest_sp} bytes deep "
+              f"with {got.lowest_sp - DATA_END} below it clear of the data", file=sys.stderr)
         self.assertLessEqual(got.instructions, INSTRUCTION_TARGET)
+        self.assertGreater(got.lowest_sp, DATA_END)
 
 
 if __name__ == "__main__":
