@@ -19,6 +19,7 @@ namespace {
 // again at each export it is asked for.
 struct Input {
   const char* entry = nullptr;
+  const char* asked = nullptr;  // the name the run asks for it by
   bool may_lead_elsewhere = false;
   bool noted = false;
   Stamp stamp;
@@ -71,6 +72,21 @@ const char* input_of(const Stamp& s) {
   return first;
 }
 
+// The output, first in byte order of its spellings, whose file the stream
+// with stamp s writes into: the entry itself, which the output replaces,
+// looked at, not opened, so that a device under the name is not disturbed.
+const char* output_of(const Stamp& s, const char* const* outputs, u16 output_count) {
+  const char* first = nullptr;
+  for (u16 k = 0; k < output_count; ++k) {
+    Entry e;
+    for (u16 n = 0; platform::spelling(outputs[k], n, e); ++n) {
+      const Stamp under = platform::look(e.name, false);
+      if (under.kind == platform::Kind::file && platform::same_file(s, under, true)) keep_first(first, e.name);
+    }
+  }
+  return first;
+}
+
 }  // namespace
 
 Streams look(const char* const* input_names, u16 count, const char* const* outputs, u16 output_count) {
@@ -89,6 +105,7 @@ Streams look(const char* const* input_names, u16 count, const char* const* outpu
       Input& i = inputs[input_count++];
       i = Input{};
       i.entry = e.name;
+      i.asked = input_names[k];
       i.may_lead_elsewhere = e.may_lead_elsewhere;
     }
   }
@@ -101,18 +118,8 @@ Streams look(const char* const* input_names, u16 count, const char* const* outpu
   if (out_file || err_file) note_inputs();
   if (out_file) seen.out_into_input = input_of(out);
   if (err_file) seen.err_into_input = input_of(err);
-  if (out_file && seen.out_into_input == nullptr) {
-    for (u16 k = 0; k < output_count; ++k) {
-      Entry e;
-      // The entry itself, which the output replaces, looked at, not opened:
-      // a device under the name is not disturbed.
-      for (u16 s = 0; platform::spelling(outputs[k], s, e); ++s) {
-        const Stamp under = platform::look(e.name, false);
-        if (under.kind == platform::Kind::file && platform::same_file(out, under, true))
-          keep_first(seen.out_into_output, e.name);
-      }
-    }
-  }
+  if (out_file && seen.out_into_input == nullptr) seen.out_into_output = output_of(out, outputs, output_count);
+  if (err_file && seen.err_into_input == nullptr) seen.err_into_output = output_of(err, outputs, output_count);
   return seen;
 }
 
@@ -228,19 +235,27 @@ bool reachable(const Input& i) {
   return i.may_lead_elsewhere || i.stamp.kind != platform::Kind::file || may_be_old(i);
 }
 
+// Whether the input opens now as it did when it was noted: the same kind
+// of thing, and for a file, the same file. A look that failed both times
+// (a link in a loop, say) is no change.
+bool opens_as_it_did(const Input& i, const Stamp& now) {
+  if (now.kind != i.stamp.kind) return false;
+  return now.kind != platform::Kind::file || platform::same_file(now, i.stamp, false);
+}
+
 // The first input, in byte order, that no longer opens as it did: opened
 // again, as the run opens it, where the change could have reached it, and
 // otherwise looked at, so that an input changed by another hand refuses
-// the output all the same.
-const char* input_that_changed() {
-  const char* first = nullptr;
+// the output all the same. at is what the look found.
+const Input* input_that_changed(Stamp& at) {
+  const Input* first = nullptr;
   for (u16 k = 0; k < input_count; ++k) {
     const Input& i = inputs[k];
     if (i.entry == nullptr || !i.noted) continue;
     const Stamp now = reachable(i) ? platform::stamp(i.entry) : platform::look(i.entry);
-    const bool opens = now.kind == platform::Kind::file;
-    const bool opened = i.stamp.kind == platform::Kind::file;
-    if (opens != opened || (opens && !platform::same_file(now, i.stamp, false))) keep_first(first, i.entry);
+    if (opens_as_it_did(i, now) || (first != nullptr && !names::before(i.entry, first->entry))) continue;
+    first = &i;
+    at = now;
   }
   return first;
 }
@@ -250,6 +265,21 @@ Finished ended(Outcome outcome, const char* name = nullptr) {
   f.outcome = outcome;
   f.name = name;
   return f;
+}
+
+// What is said of an input that did not open as it did, asked once every
+// step is taken back: a look that failed, at the proof or now; an input
+// that does not open now, with the name its job reads it by; one that the
+// change could reach, which is the same file as the output; and one that
+// changed under another hand.
+Finished told(const Input& i, const Stamp& at_proof) {
+  using platform::Kind;
+  if (at_proof.kind == Kind::unknown || i.stamp.kind == Kind::unknown) return ended(Outcome::look_failed, i.entry);
+  const Stamp now = platform::stamp(i.entry);
+  if (now.kind == Kind::unknown) return ended(Outcome::look_failed, i.entry);
+  if (now.kind != Kind::file) return ended(Outcome::input_gone, i.asked);
+  if (i.stamp.kind == Kind::file && reachable(i)) return ended(Outcome::same_as, i.entry);
+  return ended(Outcome::input_changed, i.entry);
 }
 
 // Whether some input may reach its file through the output's name: it
@@ -266,7 +296,7 @@ bool any_input_reachable() {
 // Puts the new file under the output's name; the old ones wait under own
 // names. false, with changed set where an input no longer opens as it did,
 // when it cannot be done; the caller takes every step back.
-bool put_in_place(const char* target, const char*& changed) {
+bool put_in_place(const char* target, const Input*& changed, Stamp& at) {
   Entry e;
   // Other spellings of the name go aside, so that the name stands once.
   for (u16 k = 0; platform::spelling(making.name, k, e);) {
@@ -307,7 +337,7 @@ bool put_in_place(const char* target, const char*& changed) {
   if (waiting_count == most_steps) return false;
   // Where it cannot be moved, it may have gone meanwhile, as above.
   if (move_aside(target, waiting[waiting_count])) ++waiting_count;
-  if (careful && (changed = input_that_changed()) != nullptr) return false;
+  if (careful && (changed = input_that_changed(at)) != nullptr) return false;
   if (platform::rename_new(making.fresh, target) != platform::Renamed::done) return false;
   return record(Step::renamed, making.fresh, target);
 }
@@ -405,17 +435,18 @@ Finished finish(Handle file) {
   // input, and nothing needs proof.
   proving = old_count != 0 || any_input_may_lead_elsewhere();
   if (proving) note_inputs();
-  const char* changed = nullptr;
-  if (!put_in_place(target, changed)) {
+  const Input* changed = nullptr;
+  Stamp at;
+  if (!put_in_place(target, changed, at)) {
     undo();
     platform::remove(making.fresh);
-    return ended(changed != nullptr ? Outcome::same_as : Outcome::not_placed, changed);
+    return changed != nullptr ? told(*changed, at) : ended(Outcome::not_placed);
   }
-  if (proving) changed = input_that_changed();
+  if (proving) changed = input_that_changed(at);
   if (changed != nullptr) {
     undo();
     platform::remove(making.fresh);
-    return ended(Outcome::same_as, changed);
+    return told(*changed, at);
   }
 
   // In place: what stood goes for good, then what runs cut short left.

@@ -25,6 +25,7 @@ struct Streams {
   const char* out_into_input = nullptr;
   const char* err_into_input = nullptr;
   const char* out_into_output = nullptr;
+  const char* err_into_output = nullptr;
 };
 
 // The run's look at the directory, before any file is opened: the inputs
@@ -57,12 +58,17 @@ enum class Outcome {
   not_whole,     // the new file could not be written whole: it is gone
   not_placed,    // it could not be put under the output's name: it is gone
   same_as,       // an input would no longer open as it did: all went back
+  input_gone,    // an input does not open now: all went back
+  input_changed, // an input changed under another hand: all went back
+  look_failed,   // the look at an input failed: all went back
   old_left,      // in place, but the old file could not be removed
   leftover_left  // in place, but a leftover of its names could not be removed
 };
 struct Finished {
   Outcome outcome;
-  const char* name = nullptr;  // the input for same_as, the file left for the others
+  // The input as the directory spells it, or for input_gone as the run
+  // asks for it; the file left for old_left and leftover_left.
+  const char* name = nullptr;
   bool leftovers_removed = false;
 };
 

@@ -7,9 +7,7 @@
 #include "run/run.h"
 
 int copy_file(const CopyJob& job) {
-  // A companion that does not open and a copy that cannot be made say the
-  // same; the documents list it once.
-  constexpr const char* cannot_open = "Cannot open %s\n";
+  constexpr const char* cannot_open = file_messages::cannot_open;
   const char* const source = job.source;
   const char* const destination = job.destination;
   const platform::Handle from = replace::open_input(source);

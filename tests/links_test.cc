@@ -488,7 +488,7 @@ const Reached reached_rows[] = {
        d.input("EGAHIRES.EXE", driver.ega);
        d.link("Egahires.Lgo", "VGAHIRES.EXE");
      },
-     after_vga_job, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
+     after_vga_job, "Cannot open egahires.lgo\r\n", true, false},
     {"a companion under its exact name that leads to an output's name before the output is made",
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
@@ -496,7 +496,7 @@ const Reached reached_rows[] = {
        d.input("EGAHIRES.EXE", driver.ega);
        d.link("egahires.lgo", "VGAHIRES.EXE");
      },
-     after_vga_job, "VGAHIRES.EXE is the same file as egahires.lgo.\r\n", true},
+     after_vga_job, "Cannot open egahires.lgo\r\n", true},
     // Two inputs that would be lost together: the first in byte order is named.
     {"two companions, both links to a copy",
      [](Scratch& d) {
@@ -647,9 +647,10 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
        },
        "Cannot open vgahires.grb\r\n"},
       {"a companion replaced by a new file of its bytes, neither stream a file", grb_replaced, "", true},
-      // Asked at the start for the streams, the companion is another file now.
+      // Asked at the start for the streams, the companion is another file
+      // now, which no output of the run made so.
       {"a companion replaced by a new file of its bytes and second", grb_replaced_at_its_second,
-       "vgahires.grb is the same file as egahires.grb.\r\n"},
+       "egahires.grb changed during the run: vgahires.grb is not made.\r\n"},
       {"a companion replaced by a new file of its bytes, neither stream a file, unlisted", grb_replaced, "", true,
        {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
   };
@@ -683,6 +684,66 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     if (!row.err.empty()) continue;
     expect_complete(d, row.what);
     for (const std::string& name : with(derived, copies)) expect_own_file(d, name, row.what);
+  }
+}
+
+// What the proof says of an input that does not open as it did is what
+// happened to it, once every name stands as it did: a link to nothing
+// does not open; a look that fails is said as such; an input that another
+// hand moved away, and back, changed; one moved away does not open. The
+// VGA driver is refused over the outputs of an earlier run, all as they
+// stood.
+TEST(LinksTest, AnInputThatDoesNotOpenAsItDidIsToldAsItIs) {
+  struct Row {
+    std::string what;
+    std::vector<std::string> shim;
+    std::string err;
+    bool dangling = false;   // setup.exe a link to VGAHIRES.DRV, which is not there
+    bool moved_away = false; // setup.exe moved away while the run is held
+  };
+  const std::string look_failed = "Could not look at setup.exe: VGAHIRES.DRV is not made.\r\n";
+  std::vector<Row> rows = {
+      {"a link to the output's name, which nothing stands under", {}, "Cannot open SETUP.EXE for read.\r\n", true},
+      {"moved away while the run is held", {}, "Cannot open SETUP.EXE for read.\r\n", false, true},
+      {"away at the proof's look, back after", {"SHIM_STAT_FAILS=setup.exe:" + std::to_string(ENOENT) + ":2"},
+       "setup.exe changed during the run: VGAHIRES.DRV is not made.\r\n"},
+  };
+  for (const int error : {EIO, EACCES, ENOMEM, ELOOP})
+    rows.push_back({"the proof's look fails with " + std::string(strerrorname_np(error)),
+                    {"SHIM_STAT_FAILS=setup.exe:" + std::to_string(error) + ":2"}, look_failed});
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    for (const std::string& name : outputs) d.put(name, "an earlier run's " + name);
+    d.remove("VGAHIRES.EXE");
+    d.remove("VESA800.EXE");
+    if (row.dangling) {
+      d.remove("VGAHIRES.DRV");
+      d.link("setup.exe", "VGAHIRES.DRV");
+    }
+    Hold hold(d.path());
+    Launch how = shimmed(row.shim);
+    if (row.moved_away) how.env.push_back(hold.setting("EGAHIRES.DRV"));
+    Running running(d.path(), how);
+    if (row.moved_away) {
+      const bool held = hold.reached();
+      if (!held) running.kill();
+      ASSERT_TRUE(held) << row.what << ": the run never opened EGAHIRES.DRV";
+      fs::rename(d.path() / "setup.exe", d.path() / "setup.away");
+      d.remove("setup.exe");
+      hold.release();
+    }
+    const std::set<std::string> before = d.listing();
+    const Result r = running.wait();
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(r.out, first_lines(after_vga_job)) << row.what;
+    EXPECT_EQ(d.listing(), before) << row.what;
+    for (const std::string& name : outputs) {
+      if (!row.dangling || name != "VGAHIRES.DRV") {
+        EXPECT_EQ(d.file(name), "an earlier run's " + name) << row.what;
+      }
+    }
   }
 }
 
@@ -757,7 +818,7 @@ TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
   d.link("egahires.lgo", "vgasetup.exe");
   const Result r = run(d, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic:VGASETUP.~E0"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "VGASETUP.EXE is the same file as egahires.lgo.\r\n");
+  EXPECT_EQ(r.err, "egahires.lgo changed during the run: VGASETUP.EXE is not made.\r\n");
   EXPECT_EQ(r.out, full_out);
   EXPECT_TRUE(fs::is_symlink(d.path() / "vgasetup.exe")) << "the newcomer is put back";
   expect_nothing_aside(d, "a newcomer");
@@ -918,7 +979,7 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
       {"the driver, the only copy of it under its VGA output", "EGAHIRES.DRV", "EGAHIRES.DRV", "VGAHIRES.DRV",
        "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, false},
       {"a companion that leads to an output before it is made", "Egahires.Lgo", "egahires.lgo", "VGAHIRES.EXE",
-       "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", after_vga_job, true, false},
+       "Cannot open egahires.lgo\r\n", after_vga_job, true, false},
       {"the driver under its VGA output, through a mirror", "EGAHIRES.DRV", "EGAHIRES.DRV", "VGAHIRES.DRV",
        "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, true},
   };

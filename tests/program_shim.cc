@@ -11,6 +11,10 @@
 //                               EINVAL, as bindfs --resolve-symlinks does
 //   SHIM_UNLINK_FAILS=name      unlink of name fails with EPERM
 //   SHIM_LSTAT_FAILS=name:errno lstat of name fails with that errno
+//   SHIM_STAT_FAILS=name:errno:n
+//                               the n-th stat of name (counting from 1),
+//                               and every one after it, fails with that
+//                               errno: a look that finds nothing, or fails
 //   SHIM_RENAME_FAILS=name      renaming name to another fails with EPERM
 //   SHIM_GONE_AT_RENAME=name    the first rename of name finds it gone: name
 //                               is removed just before, and ENOENT answers
@@ -241,6 +245,18 @@ bool lstat_fails(const char* path) {
   return true;
 }
 
+bool stat_fails(const char* path) {
+  static int count = 0;
+  const char* setting = getenv("SHIM_STAT_FAILS");
+  char name[256];
+  int error = 0, from = 0;
+  if (setting == nullptr || sscanf(setting, "%255[^:]:%d:%d", name, &error, &from) != 3 || strcmp(path, name) != 0 ||
+      ++count < from)
+    return false;
+  errno = error;
+  return true;
+}
+
 // A file system that makes identities up: each answer is a new file, one
 // count for every kind of stat.
 unsigned long fresh_inode = 1000000;
@@ -423,6 +439,7 @@ int close(int fd) {
 }
 
 int stat(const char* path, struct stat* st) {
+  if (stat_fails(path)) return -1;
   static auto real = next<int (*)(const char*, struct stat*)>("stat");
   return made_up(mirrored(real(path, st), path, st), st);
 }
@@ -446,6 +463,7 @@ int fstatat(int dir, const char* path, struct stat* st, int flags) {
 }
 
 int stat64(const char* path, struct stat64* st) {
+  if (stat_fails(path)) return -1;
   static auto real = next<int (*)(const char*, struct stat64*)>("stat64");
   return made_up(mirrored(real(path, st), path, st), st);
 }

@@ -523,8 +523,9 @@ TEST(ProgramTest, LostStandardOutputFailsTheRunAfterEveryFile) {
   }
 }
 
-// A standard stream that writes into an input's own file makes the run
-// write nothing and make nothing; it says so on the other stream. The
+// A standard stream that writes into an input's own file, or standard
+// error into an old output's, makes the run write nothing and make
+// nothing; it says so on the other stream, unless that goes into one too. The
 // streams are opened as ">>" and "1<>" open them, which empty nothing.
 TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
   struct Row {
@@ -547,6 +548,10 @@ TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
       {"standard error into the driver", nullptr, "EGAHIRES.DRV", nullptr,
        "Standard error goes into EGAHIRES.DRV, an input: nothing is made.\r\n", ""},
       {"both into the driver", "EGAHIRES.DRV", "EGAHIRES.DRV", nullptr, "", ""},
+      // Standard error into an old copy would lose a failure line with it.
+      {"standard error into an old copy", nullptr, "vgahires.lgo", nullptr,
+       "Standard error goes into vgahires.lgo, an output: nothing is made.\r\n", ""},
+      {"standard output into an input, standard error into an old copy", "setup.exe", "vgahires.lgo", nullptr, "", ""},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -556,6 +561,11 @@ TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
       d.input("EGAHIRES.GRB", grb);
     }
     if (row.hard_link != nullptr) d.hard_link(row.hard_link, "egahires.lgo");
+    // An old copy, which must keep its bytes.
+    if (row.err_into != nullptr && std::string(row.err_into) == "vgahires.lgo") {
+      d.put("vgahires.lgo", "an old copy");
+      d.keeps("vgahires.lgo", "an old copy");
+    }
     const std::set<std::string> before = d.listing();
     Launch how;
     if (row.out_into != nullptr) how.stdout_into = row.out_into;
