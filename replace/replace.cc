@@ -123,9 +123,32 @@ Streams look(const char* const* input_names, u16 count, const char* const* outpu
   return seen;
 }
 
+namespace {
+// The input being read, and what it was at its open.
+struct Reading {
+  Handle file = no_file;
+  Stamp at_open;
+};
+Reading reading;
+}  // namespace
+
 Handle open_input(const char* name) {
   const char* entry = standing(name);
-  return platform::open_for_read(entry != nullptr ? entry : name);
+  const Handle file = platform::open_for_read(entry != nullptr ? entry : name);
+  reading.file = file;
+  if (file != no_file) reading.at_open = platform::stamp(file);
+  return file;
+}
+
+bool read_whole(Handle input, unsigned long long count) {
+  return input == reading.file && reading.at_open.kind == platform::Kind::file && reading.at_open.size != 0 &&
+         count == reading.at_open.size;
+}
+
+bool unchanged(Handle input) {
+  if (input != reading.file || reading.at_open.kind != platform::Kind::file) return false;
+  const Stamp now = platform::stamp(input);
+  return now.kind == platform::Kind::file && platform::same_file(now, reading.at_open, false);
 }
 
 namespace {

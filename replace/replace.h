@@ -32,8 +32,19 @@ struct Streams {
 // are noted, and the streams checked against inputs and outputs.
 Streams look(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count);
 
-// Opens an input under the spelling that stands for its name.
+// Opens an input under the spelling that stands for its name, and notes
+// what it is at its open. One input is read at a time.
 platform::Handle open_input(const char* name);
+
+// Whether count bytes, read from the input's start, are all it held at its
+// open, so that no read need look for its end: never where it told no size,
+// as the files of some devices do not; its end is then proven by unchanged.
+bool read_whole(platform::Handle input, unsigned long long count);
+
+// Whether the input, after its last read, is of the size and the time of
+// its last write that it had at its open: one that was cut short, grew or
+// was written meanwhile gives no copy.
+bool unchanged(platform::Handle input);
 
 // Why begin made no file: no room on the drive, or, where the platform
 // proves the inputs as it makes the file, the input that would no longer

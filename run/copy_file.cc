@@ -27,7 +27,8 @@ int copy_file(const CopyJob& job) {
   u8* const block = working_image.bytes;
   bool read_failed = false;
   bool write_failed = false;
-  for (;;) {
+  unsigned long long copied = 0;
+  while (!replace::read_whole(from, copied)) {
     const int got = platform::read(from, block, block_size);
     if (got <= 0) {
       read_failed = got < 0;
@@ -37,7 +38,10 @@ int copy_file(const CopyJob& job) {
       write_failed = true;
       break;
     }
+    copied += static_cast<unsigned>(got);
   }
+  // A source that changed while it was read gives no copy.
+  if (!read_failed && !write_failed && !replace::unchanged(from)) read_failed = true;
   // A copy cut short by either file is no copy: what stood stays.
   if (read_failed || write_failed) {
     abandon_output(to);

@@ -51,6 +51,11 @@
 //   SHIM_CREATE_FAILS=name:errno[:once]
 //                               a create of name fails with that errno;
 //                               with once, only the first
+//   SHIM_RESIZE_AT_READ=name:bytes
+//                               the first read of the file opened for
+//                               reading as name first makes it bytes
+//                               long, cut short or grown with zeros, as
+//                               another program may while it is read
 //   SHIM_INTERRUPTED=1          each read and each write fails with EINTR
 //                               before the call after it goes through, as
 //                               calls a signal interrupts do
@@ -110,11 +115,21 @@ int full_fd = -1;
 long full_room = 0;
 int failing_close_fd = -1;
 int stuck_fd = -1;
+int resize_fd = -1;
+char resize_path[256];
+long resize_to = 0;
 
 void note_descriptor(const char* path, int flags, int fd) {
   if (fd < 0) return;
   const char* closing = getenv("SHIM_CLOSE_FAILS");
   if (closing != nullptr && strcmp(path, closing) == 0) failing_close_fd = fd;
+  static bool resized = false;
+  const char* resize = getenv("SHIM_RESIZE_AT_READ");
+  if (!resized && !writing(flags) && resize != nullptr &&
+      sscanf(resize, "%255[^:]:%ld", resize_path, &resize_to) == 2 && strcmp(path, resize_path) == 0) {
+    resized = true;
+    resize_fd = fd;
+  }
   if (!writing(flags)) return;
   char name[256];
   long room = 0;
@@ -404,6 +419,10 @@ int open64(const char* path, int flags, ...) {
 ssize_t read(int fd, void* bytes, size_t count) {
   static bool last_failed = false;
   if (interrupted(last_failed)) return -1;
+  if (fd == resize_fd) {
+    resize_fd = -1;
+    if (truncate(resize_path, resize_to) != 0) abort();
+  }
   static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
   return real(fd, bytes, count);
 }
