@@ -20,12 +20,16 @@ namespace replace {
 
 // A standard stream that writes into a file the run reads or replaces:
 // any of these ends the run before anything is made; each names the file
-// as the directory spells it.
+// as the directory spells it. Where the stream may write into any of
+// several such files, and none can be told as the one, *_or names the
+// others, joined by " or ", beside the first in *_into_input.
 struct Streams {
   const char* out_into_input = nullptr;
   const char* err_into_input = nullptr;
   const char* out_into_output = nullptr;
   const char* err_into_output = nullptr;
+  const char* out_or = nullptr;
+  const char* err_or = nullptr;
 };
 
 // The run's look at the directory, before any file is opened: the inputs

@@ -18,13 +18,17 @@ bool streams_refused() {
   const char* const out = seen.out_into_input != nullptr ? seen.out_into_input : seen.out_into_output;
   const char* const err = seen.err_into_input != nullptr ? seen.err_into_input : seen.err_into_output;
   if (out == nullptr && err == nullptr) return false;
-  if (err == nullptr && seen.out_into_input != nullptr)
+  if (err == nullptr && seen.out_or != nullptr)
+    console::err("Standard output goes into %s or %s: nothing is made.\n", out, seen.out_or);
+  else if (err == nullptr && seen.out_into_input != nullptr)
     console::err("Standard output goes into %s, an input: nothing is made.\n", out);
-  if (err == nullptr && seen.out_into_input == nullptr)
+  else if (err == nullptr)
     console::err("Standard output goes into %s, an output: nothing is made.\n", out);
-  if (out == nullptr && seen.err_into_input != nullptr)
+  if (out == nullptr && seen.err_or != nullptr)
+    console::out("Standard error goes into %s or %s: nothing is made.\n", err, seen.err_or);
+  else if (out == nullptr && seen.err_into_input != nullptr)
     console::out("Standard error goes into %s, an input: nothing is made.\n", err);
-  if (out == nullptr && seen.err_into_input == nullptr)
+  else if (out == nullptr)
     console::out("Standard error goes into %s, an output: nothing is made.\n", err);
   return true;
 }

@@ -1062,26 +1062,46 @@ TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
 
 // ">> ELSEWHERE/report", where a mirror shows an input under a device and
 // an inode of its own: the same size and time tell it, to the second where
-// the mirror keeps no finer time. Nothing is made.
-TEST(LinksTest, AReportIntoAnInputThatAMirrorShowsIsToldBySizeAndTime) {
-  for (const long nanoseconds : {500000000L, 0L}) {
-    const std::string what = nanoseconds == 0 ? "whole seconds" : "the same nanoseconds";
+// the mirror keeps no finer time, and at the same size the same bytes
+// tell it whatever time the mirror shows. Where the report may be either
+// of two of the run's files, both are named. Nothing is made.
+TEST(LinksTest, AReportIntoAnInputThatAMirrorShowsIsToldBySizeAndTimeOrBytes) {
+  struct Row {
+    const char* what;
+    long nanoseconds;  // the report's, where the input's are 500000000
+    long seconds_later;
+    bool old_copy_alike = false;  // an old vgahires.grb of the input's bytes and time
+    std::string err = "Standard output goes into egahires.grb, an input: nothing is made.\r\n";
+  };
+  const Row rows[] = {
+      {"the same nanoseconds", 500000000, 0},
+      {"whole seconds", 0, 0},
+      {"another time, the same bytes", 500000000, 5},
+      {"the same as an input and an old copy", 500000000, 0, true,
+       "Standard output goes into egahires.grb or vgahires.grb: nothing is made.\r\n"},
+  };
+  for (const Row& row : rows) {
     Scratch d, elsewhere;
     d.all_inputs();
     const timespec at[2] = {{1700000000, 500000000}, {1700000000, 500000000}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "egahires.grb").c_str(), at, 0), 0) << what;
+    if (row.old_copy_alike) {
+      d.put("vgahires.grb", grb);
+      d.keeps("vgahires.grb", grb);
+      ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "vgahires.grb").c_str(), at, 0), 0) << row.what;
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "egahires.grb").c_str(), at, 0), 0) << row.what;
     elsewhere.put("report", grb);
-    const timespec report_at[2] = {at[0], {1700000000, nanoseconds}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (elsewhere.path() / "report").c_str(), report_at, 0), 0) << what;
+    const timespec report_at[2] = {at[0], {1700000000 + row.seconds_later, row.nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (elsewhere.path() / "report").c_str(), report_at, 0), 0) << row.what;
     const std::set<std::string> before = d.listing();
     Launch how = shimmed({"SHIM_MIRROR=" + fs::canonical(elsewhere.path()).string()});
     how.stdout_into = (elsewhere.path() / "report").string();
     how.into_kept = true;
     const Result r = run(d, how);
-    EXPECT_EQ(r.status, 1) << what;
-    EXPECT_EQ(r.err, "Standard output goes into egahires.grb, an input: nothing is made.\r\n") << what;
-    EXPECT_EQ(d.listing(), before) << what;
-    EXPECT_EQ(elsewhere.file("report"), grb) << what;
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(d.listing(), before) << row.what;
+    EXPECT_EQ(elsewhere.file("report"), grb) << row.what;
   }
 }
 

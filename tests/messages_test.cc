@@ -45,6 +45,8 @@ const std::vector<Omission> omissions = {
     {"Standard output goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
     {"Standard error goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
     {"Standard error goes into %s, an output: nothing is made.", "doc/HIRESGEN.TXT.in", error_stream_not_on_dos},
+    {"Standard output goes into %s or %s: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
+    {"Standard error goes into %s or %s: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
     {"%s changed during the run: %s is not made.", "doc/HIRESGEN.TXT.in", proof_not_on_dos},
     {"Could not look at %s: %s is not made.", "doc/HIRESGEN.TXT.in", proof_not_on_dos},
 };
