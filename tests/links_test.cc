@@ -1223,7 +1223,8 @@ TEST(LinksTest, ADirectoryWithoutReadPermission) {
 
 // An output that cannot be replaced is refused and left as it was: in a
 // directory that may not be written, or a file the user may not write,
-// links followed. The files of an earlier run are there.
+// links followed; a file of mode 444 also when root runs the program,
+// whom no mode stops from writing. The files of an earlier run are there.
 TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
   struct Row {
     const char* what;
@@ -1232,12 +1233,17 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
     const char* name;       // the output refused
     std::string err;
     int out_lines;
+    bool as_the_tests_user = false;  // run as whoever runs the tests, root in CI
   };
   const Row rows[] = {
       {"a read-only directory", 0555, nullptr, "VGAHIRES.DRV", "Cannot open VGAHIRES.DRV for write.\r\n", after_vga_job},
       {"an output of mode 444", 0755, "vgasetup.exe", "vgasetup.exe", "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs},
       {"a copy of mode 444", 0755, "vesa800.grb", "vesa800.grb", "Cannot open vesa800.grb\r\n", after_all_jobs},
       {"a link to a file of mode 444", 0755, "kept", "vgahires.lgo", "Cannot open vgahires.lgo\r\n", after_all_jobs},
+      {"an output of mode 444, run by the tests' user", 0755, "vgasetup.exe", "vgasetup.exe",
+       "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, true},
+      {"a link to a file of mode 444, run by the tests' user", 0755, "kept", "vgahires.lgo",
+       "Cannot open vgahires.lgo\r\n", after_all_jobs, true},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -1248,9 +1254,9 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
     if (row.read_only != nullptr) {
       ASSERT_EQ(chmod((d.path() / row.read_only).c_str(), 0444), 0);
     }
-    give_to_nobody(d);
+    if (!row.as_the_tests_user) give_to_nobody(d);
     ASSERT_EQ(chmod(d.path().c_str(), row.directory_mode), 0);
-    const Result r = run(d, as_nobody());
+    const Result r = run(d, row.as_the_tests_user ? Launch{} : as_nobody());
     ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
     EXPECT_EQ(r.status, 1) << row.what;
     EXPECT_EQ(r.err, row.err) << row.what;

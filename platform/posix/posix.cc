@@ -127,6 +127,8 @@ bool remove(const char* name) {
 }
 
 // A link to nothing, or to a loop, may go; what it leads to is its stamp.
+// A file that no one may write is read-only by its mode bits, which
+// access(2) overrides for root: it stays, whoever runs the program.
 bool may_replace(const char* name, Stamp& old) {
   old = Stamp{};
   struct stat st;
@@ -135,8 +137,11 @@ bool may_replace(const char* name, Stamp& old) {
   old = stamp_of(st);
   if (S_ISLNK(st.st_mode)) {
     struct stat far;
-    old = stat(name, &far) == 0 ? stamp_of(far) : Stamp{};
+    const bool leads = stat(name, &far) == 0;
+    old = leads ? stamp_of(far) : Stamp{};
+    if (leads) st = far;
   }
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   if (faccessat(AT_FDCWD, name, W_OK, 0) == 0) return true;
   return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
 }
