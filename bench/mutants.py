@@ -245,7 +245,7 @@ MUTANTS = [
     ("n10", "common/names.h", "  if (best == nullptr) return true;\n", ""),
     # run/
     ("r01", "run/run_all.cc", "if (err == nullptr && seen.out_into_input != nullptr)", "if (seen.out_into_input != nullptr)"),
-    ("r02", "run/run_all.cc", "if (out == nullptr) console::out(", "if (err != nullptr) console::out("),
+    ("r02", "run/run_all.cc", "  if (out == nullptr && seen.err_or != nullptr)", "  if (err != nullptr && seen.err_or != nullptr)"),
     ("r03", "run/run_all.cc", "    if (convert_image(*job) != status::ok) return status::failed;", "    convert_image(*job);"),
     ("r04", "run/run_all.cc", "return k < usage_word_count ? Asked::usage : Asked::version;", "return k <= usage_word_count ? Asked::usage : Asked::version;"),
     ("r05", "run/run_all.cc", "const char* const out = seen.out_into_input != nullptr ? seen.out_into_input : seen.out_into_output;", "const char* const out = seen.out_into_input;"),
@@ -257,7 +257,7 @@ MUTANTS = [
     ("r11", "run/jobs.cc", "\"VGAHIRES.DRV\", \"VGAHIRES.EXE\", \"VESA800.DRV\",  \"VESA800.EXE\"", "\"VGAHIRES.DRV\", \"VGAHIRES.DRV\", \"VESA800.DRV\",  \"VESA800.EXE\""),
     ("r12", "run/jobs.cc", "{ega_drv.name, ega_exe.name, setup.name, grb, lgo};", "{ega_drv.name, ega_exe.name, setup.name, grb, grb};"),
     # patch/
-    ("c01", "patch/convert.cc", "if (total < image_capacity) return Load::done;", "if (total <= image_capacity) return Load::done;"),
+    ("c01", "patch/convert.cc", "if (total < image_capacity || replace::read_whole(input, total)) return Load::done;", "if (total <= image_capacity || replace::read_whole(input, total)) return Load::done;"),
     ("c02", "patch/convert.cc", "  if (more < 0) return Load::read_error;\n", ""),
     ("c03", "patch/convert.cc", "if (!written) platform::abandon(output);", ""),
     ("c04", "patch/convert.cc", "const char* extension = source->name + length_of(source->name) - 3;", "const char* extension = source->name + length_of(source->name) - 2;"),
@@ -511,7 +511,7 @@ MUTANTS = [
     ("tx01", "common/text.h", "  while (*a != '\\0' && *a == *b) ++a, ++b;\n  return *a == *b;", "  while (*a != '\\0' && *a == *b) ++a, ++b;\n  return *b == '\\0';"),
     ("tx02", "common/text.h", "  while (s[n] != '\\0') ++n;", "  while (s[n] != '\\0' && s[n] != '.') ++n;"),
     # run/
-    ("ru01", "run/run_all.cc", "  if (err == nullptr && seen.out_into_input == nullptr)", "  if (err == nullptr)"),
+    ("ru01", "run/run_all.cc", "  else if (err == nullptr && seen.out_into_input != nullptr)", "  else if (err == nullptr)"),
     ("ru02", "run/run_all.cc", "if (out == nullptr && err == nullptr) return false;", "if (out == nullptr) return false;"),
     ("ru03", "run/run_all.cc", "\"Standard output goes into %s, an input: nothing is made.\\n\"", "\"Standard output goes into %s, an output: nothing is made.\\n\""),
     ("ru04", "run/run_all.cc", "    if (copy_file(job) != status::ok) return status::failed;", "    copy_file(job);"),

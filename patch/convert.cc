@@ -42,6 +42,7 @@ enum class Load { done, read_error, too_large };
 Load load(Handle input, WorkingImage& image) {
   unsigned total = 0;
   while (total < image_capacity) {
+    if (replace::read_whole(input, total)) break;
     const int got = platform::read(input, image.bytes + total,
                                    static_cast<u16>(image_capacity - total));
     if (got < 0) return Load::read_error;
@@ -49,7 +50,7 @@ Load load(Handle input, WorkingImage& image) {
     total += static_cast<unsigned>(got);
   }
   image.length = static_cast<u16>(total);
-  if (total < image_capacity) return Load::done;
+  if (total < image_capacity || replace::read_whole(input, total)) return Load::done;
   u8 probe;
   const int more = platform::read(input, &probe, 1);
   if (more < 0) return Load::read_error;
@@ -71,7 +72,9 @@ int convert_image(const ConversionJob& job) {
   }
   const char* extension = extension_of(source->name);
 
-  const Load loaded = load(input, image);
+  Load loaded = load(input, image);
+  // A file that changed while it was read is no file as it stands.
+  if (loaded != Load::read_error && !replace::unchanged(input)) loaded = Load::read_error;
   platform::close(input);  // only read from: closing it can lose nothing
   if (loaded == Load::read_error) {
     console::err(file_messages::could_not_read, source->shown);

@@ -33,6 +33,15 @@ bool finish_output(platform::Handle output, const FileName& name, const char* ca
     case replace::Outcome::same_as:
       console::err("%s is the same file as %s.\n", name.shown, f.name);
       return false;
+    case replace::Outcome::input_gone:
+      say_cannot_open(f.name);
+      return false;
+    case replace::Outcome::input_changed:
+      console::err("%s changed during the run: %s is not made.\n", f.name, name.shown);
+      return false;
+    case replace::Outcome::look_failed:
+      console::err("Could not look at %s: %s is not made.\n", f.name, name.shown);
+      return false;
     case replace::Outcome::old_left:
       console::err("Could not remove %s, which holds the old %s.\n", f.name, name.shown);
       return false;

@@ -23,12 +23,20 @@ bool write_output(platform::Handle output, const u8* bytes, u16 count);
 // Puts the output, written whole, in place: true when it stands there and
 // what stood before is gone. Otherwise says why, once: "Could not write to
 // %s." when it is not whole; "%s is the same file as %s." when an input
-// would no longer open as it did, with that input's own spelling;
+// would no longer open as it did through the output's name, with that
+// input's own spelling; the input's own line, as say_cannot_open gives it,
+// when it does not open once all is back; "%s changed during the run: %s
+// is not made." when another hand changed it; "Could not look at %s: %s is
+// not made." when the look at it failed;
 // cannot_create when it cannot be put under its name; a file left that
 // could not be removed, and what it holds. The leftovers of the output's
 // names, which a run cut short leaves, are removed once it stands, and
 // that is said on standard output.
 bool finish_output(platform::Handle output, const FileName& name, const char* cannot_create);
+
+// Says that the input, as the run asks for it, does not open, in the words
+// of the job that reads it. The run gives it, as it knows the jobs.
+void say_cannot_open(const char* input);
 
 // Gives up an output that is not whole, as after a failed read of its source.
 void abandon_output(platform::Handle output);

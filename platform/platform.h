@@ -77,7 +77,9 @@ bool room_for(const char* name, Size size, Handle source);
 
 // What a name opens to, as told by the file system when asked: the device
 // and inode where it keeps them, and the size and time of the last write.
-enum class Kind : u8 { none, file, other };  // nothing opens; a plain file; something else
+// nothing opens; a plain file; something else; or the look itself failed
+// (an I/O error, no permission, no memory), so what stands is not known.
+enum class Kind : u8 { none, file, other, unknown };
 struct Stamp {
   Kind kind = Kind::none;
   unsigned long long device = 0;
@@ -99,6 +101,17 @@ Stamp look(const char* name, bool follow = true);
 
 // What a console stream writes into: a plain file, or other.
 Stamp stamp(Stream stream);
+
+// What an open file is now, asked of the file system itself.
+Stamp stamp(Handle file);
+
+// The path a console stream is open on, where the system tells it, else
+// null; what it returns lasts until the next call.
+const char* stream_path(Stream stream);
+
+// Opens the file a console stream writes into for binary reading, from its
+// start; no_file where it cannot.
+Handle open_stream(Stream stream);
 
 // Whether two stamps are one file. Asked twice by one name: the same size
 // and time of the last write, which every file system keeps, where a

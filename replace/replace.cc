@@ -19,6 +19,7 @@ namespace {
 // again at each export it is asked for.
 struct Input {
   const char* entry = nullptr;
+  const char* asked = nullptr;  // the name the run asks for it by
   bool may_lead_elsewhere = false;
   bool noted = false;
   Stamp stamp;
@@ -61,14 +62,146 @@ const char* standing(const char* name) {
   return best;
 }
 
-// The input, first in byte order, that would feed the stream with stamp s.
-const char* input_of(const Stamp& s) {
+// Whether the file a stream writes into and the file opened by name hold
+// the same bytes, read side by side from their starts.
+bool same_bytes(platform::Stream stream, const char* name) {
+  static u8 ours[512], theirs[512];
+  const Handle a = platform::open_stream(stream);
+  if (a == no_file) return false;
+  const Handle b = platform::open_for_read(name);
+  bool same = b != no_file;
+  while (same) {
+    const int got = platform::read(a, ours, sizeof ours);
+    int had = 0;
+    while (got > 0 && had < got) {
+      const int more = platform::read(b, theirs + had, static_cast<u16>(got - had));
+      if (more <= 0) break;
+      had += more;
+    }
+    same = got >= 0 && had == got && __builtin_memcmp(ours, theirs, static_cast<unsigned>(got)) == 0;
+    if (got <= 0) {
+      same = same && got == 0 && platform::read(b, theirs, 1) == 0;
+      break;
+    }
+  }
+  platform::close(a);
+  if (b != no_file) platform::close(b);
+  return same;
+}
+
+// Whether the stream with stamp s may write into the file f, found under
+// name: by their stamps, or, on another device at the same size, by their
+// bytes, as a network mount may show a time of its own.
+bool writes_into(const Stamp& s, platform::Stream stream, const Stamp& f, const char* name) {
+  if (f.kind != platform::Kind::file) return false;
+  if (platform::same_file(s, f, true)) return true;
+  return s.device != f.device && s.size != 0 && s.size == f.size && same_bytes(stream, name);
+}
+
+// The files of the run a stream may write into, and whether each is an
+// input's or what stands under an output's name.
+struct Candidate {
+  const char* name;
+  bool input;
+  bool same_inode;  // the device's or not, the inode number is the stream's
+  bool same_device;
+};
+constexpr u16 most_candidates = 16;
+struct Candidates {
+  Candidate at[most_candidates];
+  u16 count = 0;
+  void add(const char* name, bool input, const Stamp& s, const Stamp& f) {
+    if (count < most_candidates) at[count++] = {name, input, s.inode == f.inode, s.device == f.device};
+  }
+};
+
+// The last part of a path.
+const char* last_part(const char* path) {
+  const char* last = path;
+  for (const char* p = path; *p != '\0'; ++p)
+    if (*p == '/') last = p + 1;
+  return last;
+}
+
+// Which candidate the stream writes into: on its own device the file of its
+// inode, an input's name before an output's, first in byte order; else the
+// one of the same inode number, as a mirror passes it through; else the one
+// the system says the stream is open on; else, where one is left, that one.
+// Otherwise null, and the stream may write into any of them.
+const Candidate* chosen(const Candidates& c, platform::Stream stream) {
+  const Candidate* best = nullptr;
+  const auto pick = [&](bool (*fits)(const Candidate&)) {
+    for (u16 k = 0; k < c.count; ++k) {
+      const Candidate& x = c.at[k];
+      if (!fits(x)) continue;
+      if (best == nullptr || (x.input && !best->input) ||
+          (x.input == best->input && names::before(x.name, best->name)))
+        best = &x;
+    }
+    return best != nullptr;
+  };
+  if (pick([](const Candidate& x) { return x.same_device && x.same_inode; })) return best;
+  if (pick([](const Candidate& x) { return x.same_inode; })) return best;
+  if (const char* path = platform::stream_path(stream)) {
+    const char* name = last_part(path);
+    for (u16 k = 0; k < c.count; ++k)
+      if (names::same(c.at[k].name, name)) return &c.at[k];
+  }
+  return c.count == 1 ? &c.at[0] : nullptr;
+}
+
+// The candidates' names but the first in byte order, joined by " or " in
+// byte order into others; the first is returned.
+using Others = char[256];
+const char* join_candidates(const Candidates& c, Others& others) {
   const char* first = nullptr;
-  for (u16 k = 0; k < input_count; ++k)
-    if (inputs[k].noted && inputs[k].stamp.kind == platform::Kind::file &&
-        platform::same_file(s, inputs[k].stamp, true))
-      keep_first(first, inputs[k].entry);
+  for (u16 k = 0; k < c.count; ++k) keep_first(first, c.at[k].name);
+  u16 used = 0;
+  for (const char* last = first;;) {
+    const char* next = nullptr;  // the next name after last in byte order
+    for (u16 k = 0; k < c.count; ++k)
+      if (names::before(last, c.at[k].name) && (next == nullptr || names::before(c.at[k].name, next))) next = c.at[k].name;
+    if (next == nullptr) break;
+    if (used != 0)
+      for (const char* p = " or "; *p != '\0' && used + 1u < sizeof others; ++p) others[used++] = *p;
+    for (const char* p = next; *p != '\0' && used + 1u < sizeof others; ++p) others[used++] = *p;
+    last = next;
+  }
+  others[used] = '\0';
   return first;
+}
+Others out_others, err_others;
+
+// Every file of the run the stream with stamp s may write into: the noted
+// inputs, and the entries under the outputs' names themselves, which the
+// outputs replace, looked at, not opened, so that a device under a name is
+// not disturbed.
+void gather(const Stamp& s, platform::Stream stream, const char* const* outputs, u16 output_count, Candidates& c) {
+  for (u16 k = 0; k < input_count; ++k)
+    if (inputs[k].noted && writes_into(s, stream, inputs[k].stamp, inputs[k].entry))
+      c.add(inputs[k].entry, true, s, inputs[k].stamp);
+  for (u16 k = 0; k < output_count; ++k) {
+    Entry e;
+    for (u16 n = 0; platform::spelling(outputs[k], n, e); ++n) {
+      const Stamp under = platform::look(e.name, false);
+      if (writes_into(s, stream, under, e.name)) c.add(e.name, false, s, under);
+    }
+  }
+}
+
+// What the stream with stamp s writes into, said as Streams says it.
+void tell(const Stamp& s, platform::Stream stream, const char* const* outputs, u16 output_count,
+          const char*& into_input, const char*& into_output, const char*& or_into) {
+  Candidates c;
+  gather(s, stream, outputs, output_count, c);
+  if (c.count == 0) return;
+  if (const Candidate* one = chosen(c, stream)) {
+    (one->input ? into_input : into_output) = one->name;
+    return;
+  }
+  Others& others = stream == platform::Stream::out ? out_others : err_others;
+  into_input = join_candidates(c, others);
+  or_into = others;
 }
 
 }  // namespace
@@ -89,36 +222,49 @@ Streams look(const char* const* input_names, u16 count, const char* const* outpu
       Input& i = inputs[input_count++];
       i = Input{};
       i.entry = e.name;
+      i.asked = input_names[k];
       i.may_lead_elsewhere = e.may_lead_elsewhere;
     }
   }
 
   Streams seen;
-  const Stamp out = platform::stamp(platform::Stream::out);
-  const Stamp err = platform::stamp(platform::Stream::err);
+  using platform::Stream;
+  const Stamp out = platform::stamp(Stream::out);
+  const Stamp err = platform::stamp(Stream::err);
   const bool out_file = out.kind == platform::Kind::file;
   const bool err_file = err.kind == platform::Kind::file;
   if (out_file || err_file) note_inputs();
-  if (out_file) seen.out_into_input = input_of(out);
-  if (err_file) seen.err_into_input = input_of(err);
-  if (out_file && seen.out_into_input == nullptr) {
-    for (u16 k = 0; k < output_count; ++k) {
-      Entry e;
-      // The entry itself, which the output replaces, looked at, not opened:
-      // a device under the name is not disturbed.
-      for (u16 s = 0; platform::spelling(outputs[k], s, e); ++s) {
-        const Stamp under = platform::look(e.name, false);
-        if (under.kind == platform::Kind::file && platform::same_file(out, under, true))
-          keep_first(seen.out_into_output, e.name);
-      }
-    }
-  }
+  if (out_file) tell(out, Stream::out, outputs, output_count, seen.out_into_input, seen.out_into_output, seen.out_or);
+  if (err_file) tell(err, Stream::err, outputs, output_count, seen.err_into_input, seen.err_into_output, seen.err_or);
   return seen;
 }
 
+namespace {
+// The input being read, and what it was at its open.
+struct Reading {
+  Handle file = no_file;
+  Stamp at_open;
+};
+Reading reading;
+}  // namespace
+
 Handle open_input(const char* name) {
   const char* entry = standing(name);
-  return platform::open_for_read(entry != nullptr ? entry : name);
+  const Handle file = platform::open_for_read(entry != nullptr ? entry : name);
+  reading.file = file;
+  if (file != no_file) reading.at_open = platform::stamp(file);
+  return file;
+}
+
+bool read_whole(Handle input, unsigned long long count) {
+  return input == reading.file && reading.at_open.kind == platform::Kind::file && reading.at_open.size != 0 &&
+         count == reading.at_open.size;
+}
+
+bool unchanged(Handle input) {
+  if (input != reading.file || reading.at_open.kind != platform::Kind::file) return false;
+  const Stamp now = platform::stamp(input);
+  return now.kind == platform::Kind::file && platform::same_file(now, reading.at_open, false);
 }
 
 namespace {
@@ -228,19 +374,27 @@ bool reachable(const Input& i) {
   return i.may_lead_elsewhere || i.stamp.kind != platform::Kind::file || may_be_old(i);
 }
 
+// Whether the input opens now as it did when it was noted: the same kind
+// of thing, and for a file, the same file. A look that failed both times
+// (a link in a loop, say) is no change.
+bool opens_as_it_did(const Input& i, const Stamp& now) {
+  if (now.kind != i.stamp.kind) return false;
+  return now.kind != platform::Kind::file || platform::same_file(now, i.stamp, false);
+}
+
 // The first input, in byte order, that no longer opens as it did: opened
 // again, as the run opens it, where the change could have reached it, and
 // otherwise looked at, so that an input changed by another hand refuses
-// the output all the same.
-const char* input_that_changed() {
-  const char* first = nullptr;
+// the output all the same. at is what the look found.
+const Input* input_that_changed(Stamp& at) {
+  const Input* first = nullptr;
   for (u16 k = 0; k < input_count; ++k) {
     const Input& i = inputs[k];
     if (i.entry == nullptr || !i.noted) continue;
     const Stamp now = reachable(i) ? platform::stamp(i.entry) : platform::look(i.entry);
-    const bool opens = now.kind == platform::Kind::file;
-    const bool opened = i.stamp.kind == platform::Kind::file;
-    if (opens != opened || (opens && !platform::same_file(now, i.stamp, false))) keep_first(first, i.entry);
+    if (opens_as_it_did(i, now) || (first != nullptr && !names::before(i.entry, first->entry))) continue;
+    first = &i;
+    at = now;
   }
   return first;
 }
@@ -250,6 +404,21 @@ Finished ended(Outcome outcome, const char* name = nullptr) {
   f.outcome = outcome;
   f.name = name;
   return f;
+}
+
+// What is said of an input that did not open as it did, asked once every
+// step is taken back: a look that failed, at the proof or now; an input
+// that does not open now, with the name its job reads it by; one that the
+// change could reach, which is the same file as the output; and one that
+// changed under another hand.
+Finished told(const Input& i, const Stamp& at_proof) {
+  using platform::Kind;
+  if (at_proof.kind == Kind::unknown || i.stamp.kind == Kind::unknown) return ended(Outcome::look_failed, i.entry);
+  const Stamp now = platform::stamp(i.entry);
+  if (now.kind == Kind::unknown) return ended(Outcome::look_failed, i.entry);
+  if (now.kind != Kind::file) return ended(Outcome::input_gone, i.asked);
+  if (i.stamp.kind == Kind::file && reachable(i)) return ended(Outcome::same_as, i.entry);
+  return ended(Outcome::input_changed, i.entry);
 }
 
 // Whether some input may reach its file through the output's name: it
@@ -266,7 +435,7 @@ bool any_input_reachable() {
 // Puts the new file under the output's name; the old ones wait under own
 // names. false, with changed set where an input no longer opens as it did,
 // when it cannot be done; the caller takes every step back.
-bool put_in_place(const char* target, const char*& changed) {
+bool put_in_place(const char* target, const Input*& changed, Stamp& at) {
   Entry e;
   // Other spellings of the name go aside, so that the name stands once.
   for (u16 k = 0; platform::spelling(making.name, k, e);) {
@@ -307,7 +476,7 @@ bool put_in_place(const char* target, const char*& changed) {
   if (waiting_count == most_steps) return false;
   // Where it cannot be moved, it may have gone meanwhile, as above.
   if (move_aside(target, waiting[waiting_count])) ++waiting_count;
-  if (careful && (changed = input_that_changed()) != nullptr) return false;
+  if (careful && (changed = input_that_changed(at)) != nullptr) return false;
   if (platform::rename_new(making.fresh, target) != platform::Renamed::done) return false;
   return record(Step::renamed, making.fresh, target);
 }
@@ -405,17 +574,18 @@ Finished finish(Handle file) {
   // input, and nothing needs proof.
   proving = old_count != 0 || any_input_may_lead_elsewhere();
   if (proving) note_inputs();
-  const char* changed = nullptr;
-  if (!put_in_place(target, changed)) {
+  const Input* changed = nullptr;
+  Stamp at;
+  if (!put_in_place(target, changed, at)) {
     undo();
     platform::remove(making.fresh);
-    return ended(changed != nullptr ? Outcome::same_as : Outcome::not_placed, changed);
+    return changed != nullptr ? told(*changed, at) : ended(Outcome::not_placed);
   }
-  if (proving) changed = input_that_changed();
+  if (proving) changed = input_that_changed(at);
   if (changed != nullptr) {
     undo();
     platform::remove(making.fresh);
-    return ended(Outcome::same_as, changed);
+    return told(*changed, at);
   }
 
   // In place: what stood goes for good, then what runs cut short left.

@@ -21,6 +21,11 @@ Streams look(const char* const* inputs, u16 input_count, const char* const* outp
 
 platform::Handle open_input(const char* name) { return platform::open_for_read(name); }
 
+// These entry points tell no size at the open, so every read runs to the
+// end; nor do they tell a change while a file is read.
+bool read_whole(platform::Handle, unsigned long long) { return false; }
+bool unchanged(platform::Handle) { return true; }
+
 platform::Handle begin(const char* name, platform::Size size, platform::Handle source, Refusal& refusal) {
   platform::Refusal why;
   const platform::Handle file =

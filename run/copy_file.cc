@@ -7,9 +7,7 @@
 #include "run/run.h"
 
 int copy_file(const CopyJob& job) {
-  // A companion that does not open and a copy that cannot be made say the
-  // same; the documents list it once.
-  constexpr const char* cannot_open = "Cannot open %s\n";
+  constexpr const char* cannot_open = file_messages::cannot_open;
   const char* const source = job.source;
   const char* const destination = job.destination;
   const platform::Handle from = replace::open_input(source);
@@ -29,7 +27,8 @@ int copy_file(const CopyJob& job) {
   u8* const block = working_image.bytes;
   bool read_failed = false;
   bool write_failed = false;
-  for (;;) {
+  unsigned long long copied = 0;
+  while (!replace::read_whole(from, copied)) {
     const int got = platform::read(from, block, block_size);
     if (got <= 0) {
       read_failed = got < 0;
@@ -39,7 +38,10 @@ int copy_file(const CopyJob& job) {
       write_failed = true;
       break;
     }
+    copied += static_cast<unsigned>(got);
   }
+  // A source that changed while it was read gives no copy.
+  if (!read_failed && !write_failed && !replace::unchanged(from)) read_failed = true;
   // A copy cut short by either file is no copy: what stood stays.
   if (read_failed || write_failed) {
     abandon_output(to);

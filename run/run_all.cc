@@ -1,6 +1,7 @@
 #include "common/status.h"
 #include "common/text.h"
 #include "console/console.h"
+#include "patch/file_messages.h"
 #include "replace/replace.h"
 #include "run/jobs.h"
 #include "run/run.h"
@@ -9,20 +10,44 @@
 namespace {
 
 // A standard stream into a file the run reads or replaces would take the
-// report into an input, or lose it with the file it replaces: nothing is
-// made, and the other stream says why, unless it is an input's too.
+// report into an input, or lose it and any failure line with the file it
+// replaces: nothing is made, and the other stream says why, unless it goes
+// into such a file too.
 bool streams_refused() {
   const replace::Streams seen = replace::look(input_names, input_name_count, output_names, output_name_count);
   const char* const out = seen.out_into_input != nullptr ? seen.out_into_input : seen.out_into_output;
-  const char* const err = seen.err_into_input;
+  const char* const err = seen.err_into_input != nullptr ? seen.err_into_input : seen.err_into_output;
   if (out == nullptr && err == nullptr) return false;
-  if (err == nullptr && seen.out_into_input != nullptr)
+  if (err == nullptr && seen.out_or != nullptr)
+    console::err("Standard output goes into %s or %s: nothing is made.\n", out, seen.out_or);
+  else if (err == nullptr && seen.out_into_input != nullptr)
     console::err("Standard output goes into %s, an input: nothing is made.\n", out);
-  if (err == nullptr && seen.out_into_input == nullptr)
+  else if (err == nullptr)
     console::err("Standard output goes into %s, an output: nothing is made.\n", out);
-  if (out == nullptr) console::out("Standard error goes into %s, an input: nothing is made.\n", err);
+  if (out == nullptr && seen.err_or != nullptr)
+    console::out("Standard error goes into %s or %s: nothing is made.\n", err, seen.err_or);
+  else if (out == nullptr && seen.err_into_input != nullptr)
+    console::out("Standard error goes into %s, an input: nothing is made.\n", err);
+  else if (out == nullptr)
+    console::out("Standard error goes into %s, an output: nothing is made.\n", err);
   return true;
 }
+
+}  // namespace
+
+// A driver or the setup program by its name in capitals, as its job shows
+// it; a companion as its copy says it.
+void say_cannot_open(const char* input) {
+  for (const ConversionJob* job : conversion_jobs)
+    for (const FileName& name : job->inputs)
+      if (name.name != nullptr && same_text(name.name, input)) {
+        console::err(file_messages::cannot_open_for_read, name.shown);
+        return;
+      }
+  console::err(file_messages::cannot_open, input);
+}
+
+namespace {
 
 int run_jobs() {
   if (streams_refused()) return status::failed;

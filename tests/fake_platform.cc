@@ -253,6 +253,16 @@ Stamp stamp(Stream stream) {
   return Stamp{};
 }
 
+// An open file as it is now; a look that fails tells nothing.
+Stamp stamp(Handle file) {
+  Stamp s = stamp_of(handles.at(file).name.c_str());
+  if (fake::faulted()) s.kind = Kind::unknown;
+  return s;
+}
+
+const char* stream_path(Stream) { return nullptr; }
+Handle open_stream(Stream) { return no_file; }
+
 bool same_file(const Stamp& a, const Stamp& b, bool) { return a.kind == b.kind && a.inode == b.inode; }
 
 Handle create_new(const char* name, const char*, bool& exists) {

@@ -488,7 +488,7 @@ const Reached reached_rows[] = {
        d.input("EGAHIRES.EXE", driver.ega);
        d.link("Egahires.Lgo", "VGAHIRES.EXE");
      },
-     after_vga_job, "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", true, false},
+     after_vga_job, "Cannot open egahires.lgo\r\n", true, false},
     {"a companion under its exact name that leads to an output's name before the output is made",
      [](Scratch& d) {
        d.remove("EGAHIRES.DRV");
@@ -496,7 +496,7 @@ const Reached reached_rows[] = {
        d.input("EGAHIRES.EXE", driver.ega);
        d.link("egahires.lgo", "VGAHIRES.EXE");
      },
-     after_vga_job, "VGAHIRES.EXE is the same file as egahires.lgo.\r\n", true},
+     after_vga_job, "Cannot open egahires.lgo\r\n", true},
     // Two inputs that would be lost together: the first in byte order is named.
     {"two companions, both links to a copy",
      [](Scratch& d) {
@@ -647,9 +647,10 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
        },
        "Cannot open vgahires.grb\r\n"},
       {"a companion replaced by a new file of its bytes, neither stream a file", grb_replaced, "", true},
-      // Asked at the start for the streams, the companion is another file now.
+      // Asked at the start for the streams, the companion is another file
+      // now, which no output of the run made so.
       {"a companion replaced by a new file of its bytes and second", grb_replaced_at_its_second,
-       "vgahires.grb is the same file as egahires.grb.\r\n"},
+       "egahires.grb changed during the run: vgahires.grb is not made.\r\n"},
       {"a companion replaced by a new file of its bytes, neither stream a file, unlisted", grb_replaced, "", true,
        {"SHIM_OPENDIR_FAILS=" + std::to_string(EMFILE)}},
   };
@@ -683,6 +684,66 @@ TEST(LinksTest, LinksMadeWhileTheRunIsHeldCostNoInput) {
     if (!row.err.empty()) continue;
     expect_complete(d, row.what);
     for (const std::string& name : with(derived, copies)) expect_own_file(d, name, row.what);
+  }
+}
+
+// What the proof says of an input that does not open as it did is what
+// happened to it, once every name stands as it did: a link to nothing
+// does not open; a look that fails is said as such; an input that another
+// hand moved away, and back, changed; one moved away does not open. The
+// VGA driver is refused over the outputs of an earlier run, all as they
+// stood.
+TEST(LinksTest, AnInputThatDoesNotOpenAsItDidIsToldAsItIs) {
+  struct Row {
+    std::string what;
+    std::vector<std::string> shim;
+    std::string err;
+    bool dangling = false;   // setup.exe a link to VGAHIRES.DRV, which is not there
+    bool moved_away = false; // setup.exe moved away while the run is held
+  };
+  const std::string look_failed = "Could not look at setup.exe: VGAHIRES.DRV is not made.\r\n";
+  std::vector<Row> rows = {
+      {"a link to the output's name, which nothing stands under", {}, "Cannot open SETUP.EXE for read.\r\n", true},
+      {"moved away while the run is held", {}, "Cannot open SETUP.EXE for read.\r\n", false, true},
+      {"away at the proof's look, back after", {"SHIM_STAT_FAILS=setup.exe:" + std::to_string(ENOENT) + ":2"},
+       "setup.exe changed during the run: VGAHIRES.DRV is not made.\r\n"},
+  };
+  for (const int error : {EIO, EACCES, ENOMEM, ELOOP})
+    rows.push_back({"the proof's look fails with " + std::string(strerrorname_np(error)),
+                    {"SHIM_STAT_FAILS=setup.exe:" + std::to_string(error) + ":2"}, look_failed});
+  for (const Row& row : rows) {
+    Scratch d;
+    d.all_inputs();
+    for (const std::string& name : outputs) d.put(name, "an earlier run's " + name);
+    d.remove("VGAHIRES.EXE");
+    d.remove("VESA800.EXE");
+    if (row.dangling) {
+      d.remove("VGAHIRES.DRV");
+      d.link("setup.exe", "VGAHIRES.DRV");
+    }
+    Hold hold(d.path());
+    Launch how = shimmed(row.shim);
+    if (row.moved_away) how.env.push_back(hold.setting("EGAHIRES.DRV"));
+    Running running(d.path(), how);
+    if (row.moved_away) {
+      const bool held = hold.reached();
+      if (!held) running.kill();
+      ASSERT_TRUE(held) << row.what << ": the run never opened EGAHIRES.DRV";
+      fs::rename(d.path() / "setup.exe", d.path() / "setup.away");
+      d.remove("setup.exe");
+      hold.release();
+    }
+    const std::set<std::string> before = d.listing();
+    const Result r = running.wait();
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(r.out, first_lines(after_vga_job)) << row.what;
+    EXPECT_EQ(d.listing(), before) << row.what;
+    for (const std::string& name : outputs) {
+      if (!row.dangling || name != "VGAHIRES.DRV") {
+        EXPECT_EQ(d.file(name), "an earlier run's " + name) << row.what;
+      }
+    }
   }
 }
 
@@ -757,7 +818,7 @@ TEST(LinksTest, ALinkMadeJustBeforeTheCreateIsReplaced) {
   d.link("egahires.lgo", "vgasetup.exe");
   const Result r = run(d, shimmed({"SHIM_SWAP=vgasetup.exe:setup.exe:symbolic:VGASETUP.~E0"}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "VGASETUP.EXE is the same file as egahires.lgo.\r\n");
+  EXPECT_EQ(r.err, "egahires.lgo changed during the run: VGASETUP.EXE is not made.\r\n");
   EXPECT_EQ(r.out, full_out);
   EXPECT_TRUE(fs::is_symlink(d.path() / "vgasetup.exe")) << "the newcomer is put back";
   expect_nothing_aside(d, "a newcomer");
@@ -918,7 +979,7 @@ TEST(LinksTest, ASecondMountOfThisDirectory) {
       {"the driver, the only copy of it under its VGA output", "EGAHIRES.DRV", "EGAHIRES.DRV", "VGAHIRES.DRV",
        "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, false},
       {"a companion that leads to an output before it is made", "Egahires.Lgo", "egahires.lgo", "VGAHIRES.EXE",
-       "VGAHIRES.EXE is the same file as Egahires.Lgo.\r\n", after_vga_job, true, false},
+       "Cannot open egahires.lgo\r\n", after_vga_job, true, false},
       {"the driver under its VGA output, through a mirror", "EGAHIRES.DRV", "EGAHIRES.DRV", "VGAHIRES.DRV",
        "VGAHIRES.DRV is the same file as EGAHIRES.DRV.\r\n", after_vga_job, false, true},
   };
@@ -1001,26 +1062,46 @@ TEST(LinksTest, AReportIntoAFileElsewhereThatOnlyLooksLikeARunsFile) {
 
 // ">> ELSEWHERE/report", where a mirror shows an input under a device and
 // an inode of its own: the same size and time tell it, to the second where
-// the mirror keeps no finer time. Nothing is made.
-TEST(LinksTest, AReportIntoAnInputThatAMirrorShowsIsToldBySizeAndTime) {
-  for (const long nanoseconds : {500000000L, 0L}) {
-    const std::string what = nanoseconds == 0 ? "whole seconds" : "the same nanoseconds";
+// the mirror keeps no finer time, and at the same size the same bytes
+// tell it whatever time the mirror shows. Where the report may be either
+// of two of the run's files, both are named. Nothing is made.
+TEST(LinksTest, AReportIntoAnInputThatAMirrorShowsIsToldBySizeAndTimeOrBytes) {
+  struct Row {
+    const char* what;
+    long nanoseconds;  // the report's, where the input's are 500000000
+    long seconds_later;
+    bool old_copy_alike = false;  // an old vgahires.grb of the input's bytes and time
+    std::string err = "Standard output goes into egahires.grb, an input: nothing is made.\r\n";
+  };
+  const Row rows[] = {
+      {"the same nanoseconds", 500000000, 0},
+      {"whole seconds", 0, 0},
+      {"another time, the same bytes", 500000000, 5},
+      {"the same as an input and an old copy", 500000000, 0, true,
+       "Standard output goes into egahires.grb or vgahires.grb: nothing is made.\r\n"},
+  };
+  for (const Row& row : rows) {
     Scratch d, elsewhere;
     d.all_inputs();
     const timespec at[2] = {{1700000000, 500000000}, {1700000000, 500000000}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "egahires.grb").c_str(), at, 0), 0) << what;
+    if (row.old_copy_alike) {
+      d.put("vgahires.grb", grb);
+      d.keeps("vgahires.grb", grb);
+      ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "vgahires.grb").c_str(), at, 0), 0) << row.what;
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "egahires.grb").c_str(), at, 0), 0) << row.what;
     elsewhere.put("report", grb);
-    const timespec report_at[2] = {at[0], {1700000000, nanoseconds}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (elsewhere.path() / "report").c_str(), report_at, 0), 0) << what;
+    const timespec report_at[2] = {at[0], {1700000000 + row.seconds_later, row.nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (elsewhere.path() / "report").c_str(), report_at, 0), 0) << row.what;
     const std::set<std::string> before = d.listing();
     Launch how = shimmed({"SHIM_MIRROR=" + fs::canonical(elsewhere.path()).string()});
     how.stdout_into = (elsewhere.path() / "report").string();
     how.into_kept = true;
     const Result r = run(d, how);
-    EXPECT_EQ(r.status, 1) << what;
-    EXPECT_EQ(r.err, "Standard output goes into egahires.grb, an input: nothing is made.\r\n") << what;
-    EXPECT_EQ(d.listing(), before) << what;
-    EXPECT_EQ(elsewhere.file("report"), grb) << what;
+    EXPECT_EQ(r.status, 1) << row.what;
+    EXPECT_EQ(r.err, row.err) << row.what;
+    EXPECT_EQ(d.listing(), before) << row.what;
+    EXPECT_EQ(elsewhere.file("report"), grb) << row.what;
   }
 }
 
@@ -1142,7 +1223,8 @@ TEST(LinksTest, ADirectoryWithoutReadPermission) {
 
 // An output that cannot be replaced is refused and left as it was: in a
 // directory that may not be written, or a file the user may not write,
-// links followed. The files of an earlier run are there.
+// links followed; a file of mode 444 also when root runs the program,
+// whom no mode stops from writing. The files of an earlier run are there.
 TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
   struct Row {
     const char* what;
@@ -1151,12 +1233,17 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
     const char* name;       // the output refused
     std::string err;
     int out_lines;
+    bool as_the_tests_user = false;  // run as whoever runs the tests, root in CI
   };
   const Row rows[] = {
       {"a read-only directory", 0555, nullptr, "VGAHIRES.DRV", "Cannot open VGAHIRES.DRV for write.\r\n", after_vga_job},
       {"an output of mode 444", 0755, "vgasetup.exe", "vgasetup.exe", "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs},
       {"a copy of mode 444", 0755, "vesa800.grb", "vesa800.grb", "Cannot open vesa800.grb\r\n", after_all_jobs},
       {"a link to a file of mode 444", 0755, "kept", "vgahires.lgo", "Cannot open vgahires.lgo\r\n", after_all_jobs},
+      {"an output of mode 444, run by the tests' user", 0755, "vgasetup.exe", "vgasetup.exe",
+       "Cannot open VGASETUP.EXE for write.\r\n", after_all_jobs, true},
+      {"a link to a file of mode 444, run by the tests' user", 0755, "kept", "vgahires.lgo",
+       "Cannot open vgahires.lgo\r\n", after_all_jobs, true},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -1167,9 +1254,9 @@ TEST(LinksTest, AnOutputThatMayNotBeReplacedIsLeftAsItWas) {
     if (row.read_only != nullptr) {
       ASSERT_EQ(chmod((d.path() / row.read_only).c_str(), 0444), 0);
     }
-    give_to_nobody(d);
+    if (!row.as_the_tests_user) give_to_nobody(d);
     ASSERT_EQ(chmod(d.path().c_str(), row.directory_mode), 0);
-    const Result r = run(d, as_nobody());
+    const Result r = run(d, row.as_the_tests_user ? Launch{} : as_nobody());
     ASSERT_EQ(chmod(d.path().c_str(), 0700), 0);
     EXPECT_EQ(r.status, 1) << row.what;
     EXPECT_EQ(r.err, row.err) << row.what;

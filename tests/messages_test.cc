@@ -37,9 +37,18 @@ struct Omission {
 // The DOS manual speaks only of what a DOS user can meet: the DOS program
 // never finds a standard stream to be an input's own file.
 const char* const not_on_dos = "the DOS program never says it: only the Linux one tells an input's file behind a stream";
+// Nor does it prove its inputs through the core's protocol, whose words
+// these are, or see where standard error goes.
+const char* const proof_not_on_dos = "the DOS program never says it: it proves its inputs by a protocol of its own";
+const char* const error_stream_not_on_dos = "the DOS program never says it: its look tells standard output's file alone";
 const std::vector<Omission> omissions = {
     {"Standard output goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
     {"Standard error goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
+    {"Standard error goes into %s, an output: nothing is made.", "doc/HIRESGEN.TXT.in", error_stream_not_on_dos},
+    {"Standard output goes into %s or %s: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
+    {"Standard error goes into %s or %s: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
+    {"%s changed during the run: %s is not made.", "doc/HIRESGEN.TXT.in", proof_not_on_dos},
+    {"Could not look at %s: %s is not made.", "doc/HIRESGEN.TXT.in", proof_not_on_dos},
 };
 
 std::string read_text(const fs::path& path) {

@@ -189,21 +189,62 @@ TEST(MountsTest, InAMirrorThatResolvesLinksTheDriverUnderItsOutputIsKept) {
 }
 
 // ">> MOUNT/setup.exe": the report would be appended to an input, which
-// the mount shows under a device and inode of its own.
+// the mount shows under a device and inode of its own; also where sshfs
+// shows the input with a time it remembers from before the input's time
+// changed, when the bytes tell it.
 TEST(MountsTest, AReportIntoAnInputThroughAnotherMountRefusesTheRun) {
+  need_mounts();
+  for (const Kind kind : {Kind::bindfs, Kind::sshfs})
+    for (const bool remembered : {false, true}) {
+      if (remembered && kind != Kind::sshfs) continue;
+      const std::string what = joined({name_of(kind), remembered ? ", a time the mount remembers" : ""});
+      Scratch d;
+      d.all_inputs();
+      Mount mount(kind, d.path());
+      ASSERT_TRUE(mount.mounted()) << what << ": the mount could not be made";
+      if (remembered) {
+        struct stat seen;
+        ASSERT_EQ(stat((mount.path() / "setup.exe").c_str(), &seen), 0) << what;
+        const timespec at[2] = {{1700000000, 0}, {1700000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "setup.exe").c_str(), at, 0), 0) << what;
+      }
+      const std::set<std::string> before = d.listing();
+      Launch how;
+      how.stdout_into = (mount.path() / "setup.exe").string();
+      how.into_kept = true;
+      const Result r = d.run(how);
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(r.err, "Standard output goes into setup.exe, an input: nothing is made.\r\n") << what;
+      EXPECT_EQ(d.listing(), before) << what;
+    }
+}
+
+// ">> MOUNT/vgahires.lgo" after a run whose two copies of egahires.lgo,
+// and the input itself, share their size and second: the refusal names
+// the file the report goes into, by the inode number a bindfs mirror
+// passes through, and by the path the system says the stream is open on
+// where sshfs makes the numbers up.
+TEST(MountsTest, AReportIntoAnOutputThroughAnotherMountNamesThatOutput) {
   need_mounts();
   for (const Kind kind : {Kind::bindfs, Kind::sshfs}) {
     Scratch d;
     d.all_inputs();
+    for (const char* name : {"vgahires.lgo", "vesa800.lgo"}) d.put(name, lgo);
+    const timespec copies_at[2] = {{1700000000, 500000000}, {1700000000, 500000000}};
+    const timespec input_at[2] = {{1700000000, 600000000}, {1700000000, 600000000}};
+    for (const char* name : {"vgahires.lgo", "vesa800.lgo"})
+      ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / name).c_str(), copies_at, 0), 0) << name;
+    ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / "egahires.lgo").c_str(), input_at, 0), 0);
+    d.keeps("vgahires.lgo", lgo);
     Mount mount(kind, d.path());
     ASSERT_TRUE(mount.mounted()) << name_of(kind) << ": the mount could not be made";
     const std::set<std::string> before = d.listing();
     Launch how;
-    how.stdout_into = (mount.path() / "setup.exe").string();
+    how.stdout_into = (mount.path() / "vgahires.lgo").string();
     how.into_kept = true;
     const Result r = d.run(how);
     EXPECT_EQ(r.status, 1) << name_of(kind);
-    EXPECT_EQ(r.err, "Standard output goes into setup.exe, an input: nothing is made.\r\n") << name_of(kind);
+    EXPECT_EQ(r.err, "Standard output goes into vgahires.lgo, an output: nothing is made.\r\n") << name_of(kind);
     EXPECT_EQ(d.listing(), before) << name_of(kind);
   }
 }

@@ -11,6 +11,10 @@
 //                               EINVAL, as bindfs --resolve-symlinks does
 //   SHIM_UNLINK_FAILS=name      unlink of name fails with EPERM
 //   SHIM_LSTAT_FAILS=name:errno lstat of name fails with that errno
+//   SHIM_STAT_FAILS=name:errno:n
+//                               the n-th stat of name (counting from 1),
+//                               and every one after it, fails with that
+//                               errno: a look that finds nothing, or fails
 //   SHIM_RENAME_FAILS=name      renaming name to another fails with EPERM
 //   SHIM_GONE_AT_RENAME=name    the first rename of name finds it gone: name
 //                               is removed just before, and ENOENT answers
@@ -47,6 +51,11 @@
 //   SHIM_CREATE_FAILS=name:errno[:once]
 //                               a create of name fails with that errno;
 //                               with once, only the first
+//   SHIM_RESIZE_AT_READ=name:bytes
+//                               the first read of the file opened for
+//                               reading as name first makes it bytes
+//                               long, cut short or grown with zeros, as
+//                               another program may while it is read
 //   SHIM_INTERRUPTED=1          each read and each write fails with EINTR
 //                               before the call after it goes through, as
 //                               calls a signal interrupts do
@@ -106,11 +115,21 @@ int full_fd = -1;
 long full_room = 0;
 int failing_close_fd = -1;
 int stuck_fd = -1;
+int resize_fd = -1;
+char resize_path[256];
+long resize_to = 0;
 
 void note_descriptor(const char* path, int flags, int fd) {
   if (fd < 0) return;
   const char* closing = getenv("SHIM_CLOSE_FAILS");
   if (closing != nullptr && strcmp(path, closing) == 0) failing_close_fd = fd;
+  static bool resized = false;
+  const char* resize = getenv("SHIM_RESIZE_AT_READ");
+  if (!resized && !writing(flags) && resize != nullptr &&
+      sscanf(resize, "%255[^:]:%ld", resize_path, &resize_to) == 2 && strcmp(path, resize_path) == 0) {
+    resized = true;
+    resize_fd = fd;
+  }
   if (!writing(flags)) return;
   char name[256];
   long room = 0;
@@ -236,6 +255,18 @@ bool lstat_fails(const char* path) {
   char name[256];
   int error = 0;
   if (setting == nullptr || sscanf(setting, "%255[^:]:%d", name, &error) != 2 || strcmp(path, name) != 0)
+    return false;
+  errno = error;
+  return true;
+}
+
+bool stat_fails(const char* path) {
+  static int count = 0;
+  const char* setting = getenv("SHIM_STAT_FAILS");
+  char name[256];
+  int error = 0, from = 0;
+  if (setting == nullptr || sscanf(setting, "%255[^:]:%d:%d", name, &error, &from) != 3 || strcmp(path, name) != 0 ||
+      ++count < from)
     return false;
   errno = error;
   return true;
@@ -388,6 +419,10 @@ int open64(const char* path, int flags, ...) {
 ssize_t read(int fd, void* bytes, size_t count) {
   static bool last_failed = false;
   if (interrupted(last_failed)) return -1;
+  if (fd == resize_fd) {
+    resize_fd = -1;
+    if (truncate(resize_path, resize_to) != 0) abort();
+  }
   static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
   return real(fd, bytes, count);
 }
@@ -423,6 +458,7 @@ int close(int fd) {
 }
 
 int stat(const char* path, struct stat* st) {
+  if (stat_fails(path)) return -1;
   static auto real = next<int (*)(const char*, struct stat*)>("stat");
   return made_up(mirrored(real(path, st), path, st), st);
 }
@@ -446,6 +482,7 @@ int fstatat(int dir, const char* path, struct stat* st, int flags) {
 }
 
 int stat64(const char* path, struct stat64* st) {
+  if (stat_fails(path)) return -1;
   static auto real = next<int (*)(const char*, struct stat64*)>("stat64");
   return made_up(mirrored(real(path, st), path, st), st);
 }

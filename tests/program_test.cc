@@ -468,6 +468,32 @@ INSTANTIATE_TEST_SUITE_P(
               },
               "Cannot open vesa800.lgo\r\n", after_all_jobs,
               with(with(derived, {"vgahires.grb", "vgahires.lgo", "vesa800.grb"}), spellings("vesa800.lgo", 17))},
+        // An input that changed between its open and its last read, cut
+        // short or grown by another program, is no input as it stands: its
+        // job fails, and a copy goes, what stood under its name put back.
+        Fault{"driver_cut_short_while_read",
+              [](Scratch& d) { d.keeps("EGAHIRES.DRV", driver.ega.substr(0, 10)); },
+              "Could not read EGAHIRES.DRV.\r\n", 0, {}, {"SHIM_RESIZE_AT_READ=EGAHIRES.DRV:10"}},
+        Fault{"setup_grown_while_read",
+              [](Scratch& d) { d.keeps("setup.exe", setup.in + std::string(1000 - setup.in.size(), '\0')); },
+              "Could not read SETUP.EXE.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"},
+              {"SHIM_RESIZE_AT_READ=setup.exe:1000"}},
+        Fault{"setup_grown_past_the_image_while_read",
+              [](Scratch& d) { d.keeps("setup.exe", setup.in + std::string(50000 - setup.in.size(), '\0')); },
+              "Could not read SETUP.EXE.\r\n", after_driver_jobs, {"VGAHIRES.DRV", "VESA800.DRV"},
+              {"SHIM_RESIZE_AT_READ=setup.exe:50000"}},
+        Fault{"companion_cut_short_while_read_over_an_old_copy",
+              [](Scratch& d) {
+                d.keeps("egahires.grb", grb.substr(0, 5));
+                d.put("vgahires.grb", "an old copy");
+                d.keeps("vgahires.grb", "an old copy");
+              },
+              "Could not read egahires.grb.\r\n", after_all_jobs, with(derived, {"vgahires.grb"}),
+              {"SHIM_RESIZE_AT_READ=egahires.grb:5"}},
+        Fault{"companion_grown_while_read",
+              [](Scratch& d) { d.keeps("egahires.lgo", lgo + std::string(100 - lgo.size(), '\0')); },
+              "Could not read egahires.lgo.\r\n", after_all_jobs, with(derived, {"vgahires.grb"}),
+              {"SHIM_RESIZE_AT_READ=egahires.lgo:100"}},
         // A copy cut short over an old one of another spelling: the new file
         // goes under the spelling it was made as, and the old one comes back.
         Fault{"companion_read_error_over_an_old_copy_spelt_otherwise",
@@ -523,8 +549,9 @@ TEST(ProgramTest, LostStandardOutputFailsTheRunAfterEveryFile) {
   }
 }
 
-// A standard stream that writes into an input's own file makes the run
-// write nothing and make nothing; it says so on the other stream. The
+// A standard stream that writes into an input's own file, or standard
+// error into an old output's, makes the run write nothing and make
+// nothing; it says so on the other stream, unless that goes into one too. The
 // streams are opened as ">>" and "1<>" open them, which empty nothing.
 TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
   struct Row {
@@ -547,6 +574,10 @@ TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
       {"standard error into the driver", nullptr, "EGAHIRES.DRV", nullptr,
        "Standard error goes into EGAHIRES.DRV, an input: nothing is made.\r\n", ""},
       {"both into the driver", "EGAHIRES.DRV", "EGAHIRES.DRV", nullptr, "", ""},
+      // Standard error into an old copy would lose a failure line with it.
+      {"standard error into an old copy", nullptr, "vgahires.lgo", nullptr,
+       "Standard error goes into vgahires.lgo, an output: nothing is made.\r\n", ""},
+      {"standard output into an input, standard error into an old copy", "setup.exe", "vgahires.lgo", nullptr, "", ""},
   };
   for (const Row& row : rows) {
     Scratch d;
@@ -556,6 +587,11 @@ TEST(ProgramTest, AStandardStreamIntoAnInputMakesNothing) {
       d.input("EGAHIRES.GRB", grb);
     }
     if (row.hard_link != nullptr) d.hard_link(row.hard_link, "egahires.lgo");
+    // An old copy, which must keep its bytes.
+    if (row.err_into != nullptr && std::string(row.err_into) == "vgahires.lgo") {
+      d.put("vgahires.lgo", "an old copy");
+      d.keeps("vgahires.lgo", "an old copy");
+    }
     const std::set<std::string> before = d.listing();
     Launch how;
     if (row.out_into != nullptr) how.stdout_into = row.out_into;

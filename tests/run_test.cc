@@ -129,7 +129,7 @@ TEST_F(RunTest, LooksAtTheDirectoryBeforeTheFirstJob) {
 }
 
 // A standard stream into an input's file or an output's: nothing is made,
-// and the other stream says why, unless it is an input's too.
+// and the other stream says why, unless it goes into one too.
 TEST_F(RunTest, AStreamIntoAnInputOrAnOutputMakesNothing) {
   struct Row {
     const char* out_input;
@@ -143,6 +143,8 @@ TEST_F(RunTest, AStreamIntoAnInputOrAnOutputMakesNothing) {
       {"setup.exe", "egahires.lgo", nullptr, "", ""},
       {nullptr, nullptr, "VGAHIRES.LGO", "", "Standard output goes into VGAHIRES.LGO, an output: nothing is made.\r\n"},
       {nullptr, "setup.exe", "vgasetup.exe", "", ""},
+      {nullptr, "VGAHIRES.LGO", nullptr, "Standard error goes into VGAHIRES.LGO, an output: nothing is made.\r\n", ""},
+      {"setup.exe", "vgasetup.exe", nullptr, "", ""},
   };
   for (const Row& row : rows) {
     fake::reset();

@@ -49,6 +49,14 @@ Stamp stamp_of(const struct stat& st) {
 constexpr unsigned no_replace = 1;  // RENAME_NOREPLACE
 constexpr unsigned swap = 2;        // RENAME_EXCHANGE
 
+// A name that nothing stands under, or whose path leads nowhere, opens
+// nothing; any other failure leaves what stands there unknown.
+Stamp failed_look() {
+  Stamp s;
+  if (errno != ENOENT && errno != ENOTDIR) s.kind = Kind::unknown;
+  return s;
+}
+
 long rename2(const char* from, const char* to, unsigned flags) {
   return syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, flags);
 }
@@ -119,6 +127,8 @@ bool remove(const char* name) {
 }
 
 // A link to nothing, or to a loop, may go; what it leads to is its stamp.
+// A file that no one may write is read-only by its mode bits, which
+// access(2) overrides for root: it stays, whoever runs the program.
 bool may_replace(const char* name, Stamp& old) {
   old = Stamp{};
   struct stat st;
@@ -127,8 +137,11 @@ bool may_replace(const char* name, Stamp& old) {
   old = stamp_of(st);
   if (S_ISLNK(st.st_mode)) {
     struct stat far;
-    old = stat(name, &far) == 0 ? stamp_of(far) : Stamp{};
+    const bool leads = stat(name, &far) == 0;
+    old = leads ? stamp_of(far) : Stamp{};
+    if (leads) st = far;
   }
+  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   if (faccessat(AT_FDCWD, name, W_OK, 0) == 0) return true;
   return errno == ENOENT || errno == ELOOP || errno == ENOTDIR;
 }
@@ -142,9 +155,10 @@ bool room_for(const char*, Size, Handle) { return true; }
 // kernel remembers of it: a network file system asks its server.
 Stamp stamp(const char* name) {
   const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Stamp{};
+  if (fd < 0) return failed_look();
   struct statx sx;
   Stamp s;
+  s.kind = Kind::unknown;
   if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
     s.kind = S_ISREG(sx.stx_mode) ? Kind::file : Kind::other;
     s.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);  // as st_dev spells it
@@ -160,12 +174,36 @@ Stamp stamp(const char* name) {
 
 Stamp look(const char* name, bool follow) {
   struct stat st;
-  return (follow ? ::stat(name, &st) : ::lstat(name, &st)) == 0 ? stamp_of(st) : Stamp{};
+  return (follow ? ::stat(name, &st) : ::lstat(name, &st)) == 0 ? stamp_of(st) : failed_look();
 }
 
 Stamp stamp(Stream stream) {
   struct stat st;
   return fstat(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO, &st) == 0 ? stamp_of(st) : Stamp{};
+}
+
+Stamp stamp(Handle file) {
+  struct stat st;
+  if (fstat(file, &st) == 0) return stamp_of(st);
+  Stamp s;
+  s.kind = Kind::unknown;
+  return s;
+}
+
+// The kernel tells the path of an open file as the link /proc/self/fd/N.
+const char* stream_path(Stream stream) {
+  static char path[4096];
+  const ssize_t got = readlink(stream == Stream::out ? "/proc/self/fd/1" : "/proc/self/fd/2", path, sizeof path - 1);
+  if (got <= 0 || path[0] != '/') return nullptr;
+  path[got] = '\0';
+  return path;
+}
+
+// Opened again through /proc, for reading from the start, whatever the
+// stream was opened for.
+Handle open_stream(Stream stream) {
+  const int fd = ::open(stream == Stream::out ? "/proc/self/fd/1" : "/proc/self/fd/2", O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  return fd < 0 ? no_file : fd;
 }
 
 bool same_file(const Stamp& a, const Stamp& b, bool two_paths) {

@@ -109,6 +109,20 @@ Stamp stamp(Stream) {
   return s;
 }
 
+// An open file is told by its number alone: the page lends the module no
+// size or time of a picked file, so a change while it is read goes untold.
+Stamp stamp(Handle h) {
+  Stamp s;
+  s.kind = Kind::file;
+  s.inode = static_cast<unsigned long long>(open_files[h].file);
+  s.links = 1;
+  return s;
+}
+
+// The console is no file: it has no path, and nothing to read back.
+const char* stream_path(Stream) { return nullptr; }
+Handle open_stream(Stream) { return no_file; }
+
 bool same_file(const Stamp& a, const Stamp& b, bool) { return a.kind == b.kind && a.inode == b.inode; }
 
 // The page shows the new file under the output's name from the start.
