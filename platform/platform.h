@@ -116,7 +116,8 @@ Handle open_stream(Stream stream);
 // Whether two stamps are one file. Asked twice by one name: the same size
 // and time of the last write, which every file system keeps, where a
 // network one may make the device and inode up, or keep them for a path
-// whose file has changed. Asked by two paths (a stream's and a name's): on
+// whose file has changed; and, on a file system that keeps one inode
+// number for each file, the same inode. Asked by two paths (a stream's and a name's): on
 // one device the same inode; on two, as a network mount of the same
 // directory shows it, the same non-zero size and time, to the second where
 // either keeps no finer time.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,15 +76,37 @@ TEST(KillTest, ARunKilledBeforeAnyCallLeavesEveryNameWhole) {
     ASSERT_EQ(d.run().status, 0);
     whole = contents(d);
   }
-  for (const bool over_earlier : {true, false}) {
+  // Earlier outputs as like their inputs as files can be: each of its
+  // input's size and, to the nanosecond, its time, as files copied in one
+  // tick of the clock are. On a disk that keeps an inode number for each
+  // file they are still told apart, and each is exchanged in one step.
+  const std::map<std::string, std::string> input_of = {
+      {"VGAHIRES.DRV", "EGAHIRES.DRV"}, {"VESA800.DRV", "EGAHIRES.DRV"}, {"vgasetup.exe", "setup.exe"},
+      {"vgahires.grb", "egahires.grb"}, {"vesa800.grb", "egahires.grb"}, {"vgahires.lgo", "egahires.lgo"},
+      {"vesa800.lgo", "egahires.lgo"}};
+  enum class Before { nothing, earlier_outputs, look_alikes };
+  for (const Before before_run : {Before::earlier_outputs, Before::nothing, Before::look_alikes}) {
+    const bool over_earlier = before_run != Before::nothing;
     long call = 1;
     for (;; ++call) {
-      const std::string where = std::string(over_earlier ? "a rerun" : "a first run") + " killed before call " +
-                                std::to_string(call);
+      const char* what = before_run == Before::nothing ? "a first run"
+                         : before_run == Before::earlier_outputs ? "a rerun"
+                                                                 : "a rerun over look-alikes of the inputs";
+      const std::string where = std::string(what) + " killed before call " + std::to_string(call);
       Scratch d;
       d.all_inputs();
-      if (over_earlier)
+      if (before_run == Before::earlier_outputs)
         for (const std::string& name : with(derived, copies)) d.put(name, "an earlier run's " + name);
+      if (before_run == Before::look_alikes)
+        for (const auto& [output, input] : input_of) {
+          std::string bytes = d.file(input);
+          if (!bytes.empty()) bytes[0] = static_cast<char>(~bytes[0]);
+          d.put(output, bytes);
+          struct stat st;
+          ASSERT_EQ(stat((d.path() / input).c_str(), &st), 0);
+          const timespec times[2] = {st.st_atim, st.st_mtim};
+          ASSERT_EQ(utimensat(AT_FDCWD, (d.path() / output).c_str(), times, 0), 0);
+        }
       const std::map<std::string, std::string> before = contents(d);
       if (!killed_before_call(d.path(), call)) break;
       const std::map<std::string, std::string> after = contents(d);

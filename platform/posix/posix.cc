@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -206,11 +207,47 @@ Handle open_stream(Stream stream) {
   return fd < 0 ? no_file : fd;
 }
 
+namespace {
+
+// Whether the current directory's file system gives each file one inode
+// number of its own for as long as it lives, whatever name it is asked by,
+// as these local disk file systems do. A FUSE or network file system may
+// make numbers up for each name or each look, so there only size and time
+// can tell two files apart. Asked once, and only where size and time agree.
+bool inodes_are_files() {
+  static int known = -1;
+  if (known < 0) {
+    constexpr unsigned long kept[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // xfs
+        0x9123683E,  // btrfs
+        0x01021994,  // tmpfs
+        0x794C7630,  // overlayfs
+        0xF2F52010,  // f2fs
+        0x2FC12FC1,  // zfs
+    };
+    struct statfs fs;
+    known = 0;
+    if (statfs(".", &fs) == 0)
+      for (const unsigned long type : kept)
+        if (static_cast<unsigned long>(fs.f_type) == type) known = 1;
+  }
+  return known == 1;
+}
+
+}  // namespace
+
 bool same_file(const Stamp& a, const Stamp& b, bool two_paths) {
   // Asked twice by one name, the size and the time of the last write must
   // agree: a network file system may make inode numbers up for each look,
-  // or keep one for a path whose file has changed.
-  if (!two_paths) return a.size == b.size && a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
+  // or keep one for a path whose file has changed. Where the file system
+  // keeps an inode number for each file, two numbers on one device are two
+  // files however alike they are: files written in one tick of the clock
+  // share their times.
+  if (!two_paths) {
+    if (a.size != b.size || a.seconds != b.seconds || a.nanoseconds != b.nanoseconds) return false;
+    return a.device != b.device || a.inode == b.inode || !inodes_are_files();
+  }
   // Empty files made in one tick of the clock share size and time, so
   // they are told by device and inode alone.
   if (a.device == b.device || a.size == 0) return a.device == b.device && a.inode == b.inode;
