@@ -78,6 +78,7 @@ struct DosRun {
   std::string program = "D:\\HIRESGEN.COM";
   bool unprivileged = false;        // DOSBox runs as nobody, where the tests run as root
   std::string report = "D:\\OUT.TXT";  // the file that takes standard output, read back when on D:
+  const char* redirect = ">";            // or ">>", which appends to it
 };
 
 Result run_dos(const DosRun& run, std::string* next = nullptr) {
@@ -94,7 +95,7 @@ Result run_dos(const DosRun& run, std::string* next = nullptr) {
   how.instead = {"timeout", "120", "dosbox", "-conf", t + "/dosbox.conf", "-c", "mount d " + t, "-c", run.mount,
                  "-c", run.drive + ":"};
   std::vector<std::string> lines = run.before;
-  lines.push_back(run.program + " > " + run.report);
+  lines.push_back(run.program + " " + run.redirect + " " + run.report);
   lines.push_back("IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT");
   lines.insert(lines.end(), run.after.begin(), run.after.end());
   lines.push_back("ECHO next > D:\\NEXT.TXT");
@@ -514,30 +515,71 @@ TEST_F(DosTest, AReportOnAFullFloppyIsLostNotLaidOverItsDirectory) {
 // The report redirected into an output's name on a FAT floppy
 // (HIRESGEN > VGAHIRES.LGO): the file it goes into is the one under that
 // name, so nothing is made, where the run would delete it while DOS still
-// writes the report into its clusters.
-class DosReportIntoAnOutputTest : public DosTest, public ::testing::WithParamInterface<const char*> {};
+// writes the report into its clusters. Into an input (>> EGAHIRES.DRV),
+// it would grow the input as the outputs are made from it: nothing is
+// made either, and the input keeps its bytes. Over old outputs too, which
+// the run would otherwise begin to move aside. > EGAHIRES.GRB has emptied
+// the input before the program starts; it runs over a host directory,
+// since DOSBox's own > over a file of a FAT image leaves its clusters
+// taken by a file of 0 bytes, which fsck.fat finds.
+struct ReportInto {
+  const char* name;
+  const char* redirect;
+  bool old_outputs = false;
+  bool on_floppy = true;
+};
 
-TEST_P(DosReportIntoAnOutputTest, IsRefusedWithNothingMade) {
+void PrintTo(const ReportInto& c, std::ostream* os) { *os << c.redirect << ' ' << c.name; }
+
+class DosReportIntoAFileOfTheRunTest : public DosTest, public ::testing::WithParamInterface<ReportInto> {};
+
+TEST_P(DosReportIntoAFileOfTheRunTest, IsRefusedWithNothingMade) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const ReportInto& c = GetParam();
   Scratch work;
   work.all_inputs();
-  const Floppy floppy(1440);
-  for (const char* name : input_names) floppy.put(name, work.file(name));
-  DosRun run{"imgmount a " + floppy.image() + " -t floppy", "A"};
-  run.report = GetParam();
-  const Result got = run_dos(run);
-  EXPECT_EQ(got.status, 1);
-  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
-  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
-  EXPECT_EQ(floppy.get(GetParam()), "") << "the message goes to the screen; the report holds nothing";
-  std::set<std::string> wanted = {GetParam()};
-  for (const char* name : input_names) wanted.insert(upper(name));
-  EXPECT_EQ(floppy.names(), wanted);
+  if (c.old_outputs) {
+    ASSERT_EQ(work.run().status, 0);
+  }
+  // What the run must leave: every file as it was, but for the one that
+  // > empties; the message goes to the screen, so the report adds nothing.
+  std::map<std::string, std::string> kept = snapshot(work.path());
+  if (kept.count(upper(c.name)) == 0 || std::string(c.redirect) == ">") kept[upper(c.name)] = "";
+  DosRun run{"", "C"};
+  run.report = c.name;
+  run.redirect = c.redirect;
+  if (c.on_floppy) {
+    const Floppy floppy(1440);
+    for (const auto& e : fs::directory_iterator(work.path()))
+      floppy.put(e.path().filename(), read_file(e.path()));
+    run.mount = "imgmount a " + floppy.image() + " -t floppy";
+    run.drive = "A";
+    EXPECT_EQ(run_dos(run).status, 1);
+    EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+    std::map<std::string, std::string> files;
+    for (const std::string& name : floppy.names()) files[name] = floppy.get(name).value_or("<unreadable>");
+    EXPECT_EQ(files, kept);
+  } else {
+    Scratch dir;  // a copy, whose input > empties
+    for (const auto& e : fs::directory_iterator(work.path())) dir.put(e.path().filename(), read_file(e.path()));
+    run.mount = "mount c " + dir.path().string();
+    EXPECT_EQ(run_dos(run).status, 1);
+    EXPECT_EQ(snapshot(dir.path()), kept);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DosReportIntoAnOutputTest,
-                         ::testing::Values("VGAHIRES.LGO", "VGAHIRES.DRV", "VGASETUP.EXE"),
-                         [](const auto& info) { return std::string(info.param).replace(8, 1, "_"); });
+INSTANTIATE_TEST_SUITE_P(Names, DosReportIntoAFileOfTheRunTest,
+                         ::testing::Values(ReportInto{"VGAHIRES.LGO", ">"}, ReportInto{"VGAHIRES.DRV", ">"},
+                                           ReportInto{"VGASETUP.EXE", ">"}, ReportInto{"EGAHIRES.DRV", ">>"},
+                                           ReportInto{"SETUP.EXE", ">>"}, ReportInto{"EGAHIRES.LGO", ">>"},
+                                           ReportInto{"SETUP.EXE", ">>", true},
+                                           ReportInto{"EGAHIRES.GRB", ">", false, false}),
+                         [](const auto& info) {
+                           const ReportInto& c = info.param;
+                           return std::string(c.redirect[1] == '>' ? "appended_to_" : "into_") +
+                                  std::string(c.name).replace(std::string(c.name).find('.'), 1, "_") +
+                                  (c.old_outputs ? "_over_old_outputs" : "");
+                         });
 
 // A user's file under an output's name on a FAT floppy with room for the
 // VGA driver and for neither the VESA driver beside the file nor the VESA

@@ -34,11 +34,11 @@ struct Omission {
   const char* document;
   const char* why;
 };
-// The DOS manual speaks only of what a DOS user can meet: the DOS program
-// never finds a standard stream to be an input's own file.
-const char* const not_on_dos = "the DOS program never says it: only the Linux one tells an input's file behind a stream";
+// The DOS manual speaks only of what a DOS user can meet: COMMAND.COM
+// cannot redirect standard error, and the DOS program does not look where
+// it goes.
+const char* const not_on_dos = "the DOS program never says it: only the Linux one tells an input's file behind standard error";
 const std::vector<Omission> omissions = {
-    {"Standard output goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
     {"Standard error goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
 };
 

@@ -297,19 +297,27 @@ void start() {
 
 // The look at the directory: each of the names (at most eight) is noted,
 // and whether it opens to a file, with its stamp. Where the report goes
-// into a file, each output's name is opened for reading and writing, which,
-// unlike an open for reading alone, does not wait on a FIFO, and matched
-// with the report's file by its stamp; the report is left where it stands.
+// into a file, it is matched by its stamp with each input, then with each
+// output's name, opened for reading and writing, which, unlike an open for
+// reading alone, does not wait on a FIFO; the report is left where it
+// stands.
 Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count) {
   if (input_count > most_inputs) input_count = most_inputs;
+  Listing seen;
+  DosStamp report = {};
+  if (report_drive != 0) {
+    report = measure(standard_output);
+    dos::seek(standard_output, 0, report_at);
+  }
   for (u16 i = 0; i < input_count; ++i) {
     noted[i].name = inputs[i];
     noted[i].opened = stamp_of(inputs[i], 0, noted[i].stamp);
+    if (report_drive != 0 && seen.out_into_input == nullptr && noted[i].opened && noted[i].stamp == report) {
+      capitals(shown, inputs[i]);
+      seen.out_into_input = shown;
+    }
   }
-  Listing seen;
-  if (report_drive == 0) return seen;
-  const DosStamp report = measure(standard_output);
-  dos::seek(standard_output, 0, report_at);
+  if (report_drive == 0 || seen.out_into_input != nullptr) return seen;
   for (u16 i = 0; i < output_count; ++i) {
     if (same(outputs[i], 2, report)) {
       capitals(shown, outputs[i]);

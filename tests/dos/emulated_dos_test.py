@@ -373,7 +373,7 @@ class Replacing(unittest.TestCase):
         i = sample()
         whole = run_posix(i)
         made = {n: b for n, b in whole.files.items() if n not in {dos_name(n) for n in i}}
-        old, user = b"an old VGA driver", b"the user's own file" * 40
+        old, old_vesa, user = b"an old VGA driver", b"an old VESA driver", b"the user's own file" * 40
         big = padded(i, "EGAHIRES.DRV", 3000)
         inputs = {dos_name(n): b for n, b in i.items()}
         before = lambda *names: {n: inputs.get(n) for n in names}  # noqa: E731
@@ -382,16 +382,29 @@ class Replacing(unittest.TestCase):
             f"{name}, the report redirected into an output's name", i, {"stdout_name": name}, 1,
             f"Standard output goes into {name}, an output: nothing is made.\r\n".encode(), None,
             {n: None for n in made} | {name: b""})
+        into_input = lambda what, name, files, appends=True: (  # noqa: E731
+            what, files, {"stdout_name": name, "stdout_appends": appends}, 1,
+            f"Standard output goes into {dos_name(name)}, an input: nothing is made.\r\n".encode(), None,
+            {n: None for n in made if n not in files} | ({} if appends else {name: b""}))
         return [
+            # HIRESGEN >> INPUT: the report's file is told by its length, date
+            # and time, which the input's share; > INPUT leaves it empty.
+            into_input(">> EGAHIRES.DRV", "EGAHIRES.DRV", i),
+            into_input(">> setup.exe", "setup.exe", i),
+            into_input(">> egahires.lgo", "egahires.lgo", i),
+            into_input("> egahires.grb", "egahires.grb", i, appends=False),
+            into_input(">> setup.exe over old outputs", "setup.exe", {**i, **made}),
             # HIRESGEN > NAME: the file the report goes into is measured and
             # matched with what stands under each output's name.
             refused_report("VGAHIRES.LGO"),
             refused_report("VGAHIRES.DRV"),
             refused_report("VGASETUP.EXE"),
-            ("an old VESA driver appended to, as >> leaves it", {**i, "VESA800.DRV": old},
+            # Of a length of its own: one with an input's length, date and
+            # time would be told as that input.
+            ("an old VESA driver appended to, as >> leaves it", {**i, "VESA800.DRV": old_vesa},
              {"stdout_name": "VESA800.DRV", "stdout_appends": True}, 1,
              b"Standard output goes into VESA800.DRV, an output: nothing is made.\r\n", None,
-             {n: None for n in made} | {"VESA800.DRV": old}),
+             {n: None for n in made} | {"VESA800.DRV": old_vesa}),
             # A file of its own as long as an old output is told from it by
             # its date and time.
             ("the report appended to a file as long as an old output's, written later", {

@@ -207,43 +207,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmulatorFloppyTest, ::testing::ValuesIn(floppy_c
 // The report redirected into an output's name (HIRESGEN > VGAHIRES.LGO):
 // the file it goes into is the one under that name, so nothing is made,
 // where the run would delete it while DOS still writes the report into its
-// clusters; the message is on the screen, the file holds nothing.
+// clusters. Appended to an input (>> EGAHIRES.DRV), it would grow the input
+// as the outputs are made from it: nothing is made either. The message is
+// on the screen; the file gets nothing of the report.
 struct ReportCase {
   const char* what;
   Emulator emulator;
   const char* name;
   bool on_floppy;  // on a FAT floppy image of DOSBox-X's own, else over the directory
+  bool appends = false;  // >> NAME, into an input
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
 
-class EmulatorReportIntoAnOutputTest : public ::testing::TestWithParam<ReportCase> {};
+class EmulatorReportIntoAFileOfTheRunTest : public ::testing::TestWithParam<ReportCase> {};
 
-TEST_P(EmulatorReportIntoAnOutputTest, IsRefusedWithNothingMade) {
+TEST_P(EmulatorReportIntoAFileOfTheRunTest, IsRefusedWithNothingMade) {
   const ReportCase& c = GetParam();
-  const std::string said = std::string("Standard output goes into ") + c.name + ", an output: nothing is made.\r\n";
+  const std::string said = std::string("Standard output goes into ") + c.name +
+                           (c.appends ? ", an input" : ", an output") + ": nothing is made.\r\n";
   std::set<std::string> wanted = {c.name};
   for (const char* name : run_inputs::all) wanted.insert(upper(name));
   Scratch inputs;
   inputs.all_inputs();
+  const std::string held = c.appends ? snapshot(inputs.path()).at(c.name) : "";
+  const std::string report = (c.appends ? ">" : "") + std::string(c.name);
   Result got;
   if (c.on_floppy) {
     NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
     const Floppy floppy(1440);
     inputs_onto(floppy, inputs);
-    got = run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img", c.name});
+    got = run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img", report});
     EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
     EXPECT_EQ(floppy.names(), wanted);
-    EXPECT_EQ(floppy.get(c.name), "");
+    EXPECT_EQ(floppy.get(c.name), held);
     inputs_kept(floppy, inputs);
   } else {
     Scratch dir;
     dir.all_inputs();
-    got = run_dos(dir, {c.emulator, "", "", "", "", c.name});
+    got = run_dos(dir, {c.emulator, "", "", "", "", report});
     std::set<std::string> names;
     for (const auto& [name, bytes] : snapshot(dir.path())) names.insert(name);
     EXPECT_EQ(names, wanted);
-    EXPECT_EQ(dir.file(c.name), "");
+    EXPECT_EQ(snapshot(dir.path()).at(c.name), held);
   }
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, "");
@@ -251,10 +257,13 @@ TEST_P(EmulatorReportIntoAnOutputTest, IsRefusedWithNothingMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EmulatorReportIntoAnOutputTest,
+    Cases, EmulatorReportIntoAFileOfTheRunTest,
     ::testing::Values(ReportCase{"dosbox_x_into_vgahires_lgo", Emulator::dosbox_x, "VGAHIRES.LGO", false},
                       ReportCase{"dosbox_into_vgasetup_exe", Emulator::dosbox, "VGASETUP.EXE", false},
-                      ReportCase{"dosbox_x_floppy_into_vgahires_drv", Emulator::dosbox_x, "VGAHIRES.DRV", true}),
+                      ReportCase{"dosbox_x_floppy_into_vgahires_drv", Emulator::dosbox_x, "VGAHIRES.DRV", true},
+                      ReportCase{"dosbox_x_appended_to_egahires_drv", Emulator::dosbox_x, "EGAHIRES.DRV", false, true},
+                      ReportCase{"dosbox_x_floppy_appended_to_setup_exe", Emulator::dosbox_x, "SETUP.EXE", true, true},
+                      ReportCase{"dosbox_appended_to_egahires_lgo", Emulator::dosbox, "EGAHIRES.LGO", false, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
