@@ -28,8 +28,11 @@
 // whose four inputs must survive; a folder whose last cluster is full on a
 // floppy with exactly the outputs' clusters free, where the last output is
 // not made; the report redirected to a full floppy (> A:\REPORT.TXT), lost
-// rather than laid over its root directory; and a read-only file under an
-// output's name (mattrib +r), which must stay as it was. The floppy cases
+// rather than laid over its root directory; the report redirected into an
+// output or an input (> VGAHIRES.LGO, >> EGAHIRES.DRV), refused with nothing
+// made; a volume label spelled as an output's name, which leaves the old
+// file aside; and a read-only file under an output's name (mattrib +r),
+// which must stay as it was. The floppy cases
 // that DOSBox-X runs too are rows of tests/dos/floppy.h.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -611,6 +614,33 @@ TEST_F(DosTest, AUsersFileUnderAnOutputNameOnAFullDiskIsKept) {
   EXPECT_EQ(floppy.get("VGAHIRES.DRV"), whole.file("VGAHIRES.DRV"));
   for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
   std::set<std::string> wanted = {"FILL.BIN", "VGAHIRES.DRV", "VESA800.DRV"};
+  for (const char* name : input_names) wanted.insert(upper(name));
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+// A volume label spelled as an output's name (VGAHIRESDRV), over an old
+// VGA driver on a FAT floppy: DOSBox matches the label with VGAHIRES.DRV
+// once the old file is moved aside, so the output is refused, and the old
+// file cannot be renamed back. It stays whole as HIRESGEN.~00, which the
+// run says on the screen, and the disk stays sound.
+TEST_F(DosTest, AVolumeLabelSpelledAsAnOutputLeavesTheOldFileAside) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch whole;
+  whole.all_inputs();
+  const Result complete = whole.run();
+  ASSERT_EQ(complete.status, 0);
+  Scratch work;
+  work.all_inputs();
+  const Floppy floppy(1440, "VGAHIRESDRV");
+  inputs_onto(floppy, work);
+  floppy.put("VGAHIRES.DRV", "an old VGA driver");
+  const Result got = run_on(floppy);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, complete.out.substr(0, complete.out.find("Creating VESA800.")));
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  inputs_kept(floppy, work);
+  EXPECT_EQ(floppy.get("HIRESGEN.~00"), "an old VGA driver");
+  std::set<std::string> wanted = {"HIRESGEN.~00"};
   for (const char* name : input_names) wanted.insert(upper(name));
   EXPECT_EQ(floppy.names(), wanted);
 }

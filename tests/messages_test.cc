@@ -192,7 +192,8 @@ std::vector<std::string> labels() {
 
 // One mark for each label, placeholder (the README's VERSION and the DOS
 // manual's @PROJECT_VERSION@ included), DOS file name (an extension that is
-// a placeholder included, and the program's own names, VGAHIRES.~D0) and four-digit hex offset. Code and documents go
+// a placeholder included, and the program's own names, VGAHIRES.~D0 and
+// HIRESGEN.~00) and four-digit hex offset. Code and documents go
 // through the same steps, so a word that happens to look like one is
 // marked on both sides alike.
 std::string shape(std::string text) {
@@ -202,7 +203,7 @@ std::string shape(std::string text) {
     for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
       text.replace(at, label.size(), mark);
   static const std::regex placeholder("%s|%04x|\\bVERSION\\b|@PROJECT_VERSION@");
-  static const std::regex file_name("\\b[A-Za-z0-9_]{1,8}\\.(?:[A-Za-z0-9]{3}\\b|~[A-Za-z~][0-9A-Za-z]\\b|\x01)");
+  static const std::regex file_name("\\b[A-Za-z0-9_]{1,8}\\.(?:[A-Za-z0-9]{3}\\b|~[0-9A-Za-z~][0-9A-Za-z]\\b|\x01)");
   static const std::regex offset("\\b[0-9a-f]{4}\\b");
   text = std::regex_replace(text, placeholder, mark);
   text = std::regex_replace(text, file_name, mark);

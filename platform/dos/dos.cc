@@ -25,6 +25,7 @@
 // file is made only then, and settled at its close: whole, it replaces for
 // good what was moved aside; else it goes, and what stood comes back.
 #include "common/names.h"
+#include "console/console.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
@@ -141,14 +142,20 @@ bool same(const char* name, u8 mode, const DosStamp& stamp) {
 
 // Ends what was moved aside, the last moved first: once the output is
 // whole, it is deleted; else it is renamed back under the output's name.
+// A rename back that fails, as where another host spelling or a volume
+// label that the emulator matches with the name stands there now, is told
+// in a line of its own, unless nothing stands under the aside name: the
+// old file waits there.
 void finish(bool whole) {
   while (moved_count != 0) {
     const char* const name = name_aside(moved[--moved_count]);
     if (whole) {
       dos::remove(name);
-    } else {
-      dos::rename(name, output_name);
+      continue;
     }
+    const dos::Answer renamed = dos::rename(name, output_name);
+    if (!renamed.ok && renamed.ax != dos::file_not_found)
+      console::err("The old %s is left as %s: it cannot be renamed back.\n", output_name, name);
   }
 }
 

@@ -24,7 +24,10 @@ success, and a rename may fail or leave the file answering success; the
 bytes written may be cut short, or the file lost whole, at a close that
 answers success; a host file may be one the emulator may not write, which
 it deletes all the same; a read-only file may be deleted as if it were
-not.
+not. The drive's volume label may be spelled as a name (VGAHIRESDRV for
+VGAHIRES.DRV), which DOSBox's own FAT code matches with that name while no
+file stands under it: 4300h then gives the label's attribute, an open is
+denied, and a rename to the name finds it taken.
 
 Its drive counts clusters of 512 bytes, two sectors of 256: files take them as they grow and
 give them back when they shrink or go, and a directory whose last cluster
@@ -93,6 +96,7 @@ CONSOLE = 0x80D3  # what 4400h says of the console: a device, standard input and
 
 # Attributes, as 4300h gives them in CX.
 READ_ONLY = 0x01
+VOLUME_LABEL = 0x08
 DIRECTORY = 0x10
 ARCHIVE = 0x20
 
@@ -183,7 +187,10 @@ class Dos:
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
                  stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
-                 version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False, cut_after=None):
+                 version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False, cut_after=None,
+                 label=None):
+        # The name that the volume label, of 11 characters, is spelled as.
+        self.label = None if label is None else f"{label[:8].rstrip()}.{label[8:].rstrip()}"
         self.cut_after = cut_after  # the int 21h calls after which the run is cut; None: never
         self.com = com
         self.creates_new_only = creates_new_only  # a create by 3Ch, which may truncate, is a fault
@@ -392,6 +399,10 @@ class Dos:
             return None
         return handle
 
+    def _labelled(self, name):
+        """Whether the volume label answers for the name: no file stands there."""
+        return name == self.label and name not in self.files and name not in self.dangling
+
     def _read_only(self, name):
         return name in self.files and self._fault(name).read_only and not self.ignores_read_only
 
@@ -502,6 +513,8 @@ class Dos:
             attributes = DIRECTORY
         elif name in self.files:
             attributes = ARCHIVE | (READ_ONLY if self._fault(name).read_only else 0)
+        elif self._labelled(name):
+            attributes = VOLUME_LABEL
         else:
             return self._error(uc, FILE_NOT_FOUND)
         uc.reg_write(UC_X86_REG_CX, attributes)
@@ -561,7 +574,7 @@ class Dos:
         if mode not in (0, 2):
             return self._fail(f"{name} opened with mode {mode}, neither for reading nor for reading and writing")
         fault = self._fault(name)
-        if name in self.directories or fault.open_fails:
+        if name in self.directories or fault.open_fails or self._labelled(name):
             return self._error(uc, ACCESS_DENIED)
         if mode == 2 and name in self.files and (fault.write_denied or self._read_only(name)):
             return self._error(uc, ACCESS_DENIED)
@@ -632,7 +645,7 @@ class Dos:
             return self._error(uc, ACCESS_DENIED)
         if old not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
-        if new in self.files or new in self.directories or new in self.dangling:
+        if new in self.files or new in self.directories or new in self.dangling or self._labelled(new):
             if old in self.moved_to:
                 self.put_back_refused.add(old)
             return self._error(uc, ACCESS_DENIED)

@@ -24,9 +24,9 @@ Unicorn is missing or does not import, it says which and exits 77, which
 CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
 
 Replacing holds what moving aside must get right: the report redirected into
-an output's name, an input that is a host link to an output's name, a failed
-output that puts the old file back, a user's file on a full disk, every
-aside name taken. Its guards fail a run that truncates with 3Ch, deletes or
+an output's name or an input's, an input that is a host link to an output's
+name, a failed output that puts the old file back, a user's file on a full
+disk, a volume label spelled as an output's name, every aside name taken. Its guards fail a run that truncates with 3Ch, deletes or
 renames an open file or standard output's, leaves a name it moved a file to
 without trying to move it back, or writes the report other than where it
 stood; Guards shows each check of the emulated DOS stopping a hand-made
@@ -462,12 +462,25 @@ class Replacing(unittest.TestCase):
             # A host name under five spellings: four are moved aside and
             # the fifth still opens, so the copy is refused. Each move back
             # meets the fifth spelling under the name, and what was moved
-            # stays aside.
+            # stays aside, as a line says for each, the last moved first.
             ("a copy's name under five host spellings", i,
-             {"links": {"vgahires.grb": ("egahires.grb",) * 5}}, 1, b"Cannot open vgahires.grb\r\n", "",
+             {"links": {"vgahires.grb": ("egahires.grb",) * 5}}, 1,
+             b"".join(b"The old VGAHIRES.GRB is left as HIRESGEN.~0%d: it cannot be renamed back.\r\n" % n
+                      for n in (3, 2, 1, 0)) + b"Cannot open vgahires.grb\r\n", "",
              {"VGAHIRES.LGO": None, "VESA800.GRB": None, "VESA800.LGO": None}
              | {name: i["egahires.grb"] for name in ("VGAHIRES.GRB", "HIRESGEN.~00", "HIRESGEN.~01", "HIRESGEN.~02",
                                                      "HIRESGEN.~03")}),
+            # A volume label spelled as an output's name, which DOSBox
+            # matches with the name once the old file is moved aside: the
+            # old file cannot come back, and a line says where it is. With
+            # no old file, the label refuses the output with nothing moved.
+            ("the volume label VGAHIRESDRV over an old VGA driver", {**i, "VGAHIRES.DRV": old},
+             {"label": "VGAHIRESDRV"}, 1,
+             b"The old VGAHIRES.DRV is left as HIRESGEN.~00: it cannot be renamed back.\r\n"
+             b"Cannot open VGAHIRES.DRV for write.\r\n", first,
+             {n: None for n in made} | {"HIRESGEN.~00": old}),
+            ("the volume label VGAHIRESDRV", i, {"label": "VGAHIRESDRV"}, 1,
+             b"Cannot open VGAHIRES.DRV for write.\r\n", first, {n: None for n in made}),
             # Every aside name taken by leftovers: nothing is moved or made.
             ("all of HIRESGEN.~00 to ~99 left by interrupted runs", {**i, "VGAHIRES.DRV": old} | {
                 f"HIRESGEN.~{n:02}": bytes([n]) for n in range(100)}, {}, 1,

@@ -19,9 +19,11 @@
 // mem limit=64" (53 KB free); on floppy images, through DOSBox-X's own FAT
 // code, too little room for an output, which makes nothing, and a read-only
 // file under an output's name: the floppy cases that DOSBox 0.74 runs too,
-// rows of tests/dos/floppy.h. In the package's DOSBox, what the DOSBox 0.74
-// tests cannot see, the standard error: of the sample, of two failures and
-// of the refusal under LOADFIX.
+// rows of tests/dos/floppy.h; the report redirected into an output or
+// appended to an input, refused. In the package's DOSBox, what the DOSBox
+// 0.74 tests cannot see, the standard error: of the sample, of two failures,
+// of the refusal under LOADFIX and of a report into a file of the run. In
+// both, a volume label spelled as an output's name on a floppy.
 //
 // The known crashes of the DOSBox-X module, "null function or function
 // signature mismatch" as a DOS program exits (7 of 160 runs, ten at a time)
@@ -203,6 +205,51 @@ TEST_P(EmulatorFloppyTest, AgreesWithPosix) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EmulatorFloppyTest, ::testing::ValuesIn(floppy_cases),
                          [](const auto& info) { return std::string(info.param.what); });
+
+// A volume label spelled as an output's name (VGAHIRESDRV) on a FAT floppy
+// that holds an old VGA driver. The package's DOSBox matches the label with
+// VGAHIRES.DRV once the old file is moved aside: the output is refused, the
+// old file cannot be renamed back, and a line says where it waits.
+// DOSBox-X keeps the label apart from the name: the run is complete.
+class EmulatorVolumeLabelTest : public ::testing::TestWithParam<Emulator> {};
+
+TEST_P(EmulatorVolumeLabelTest, LeavesNoFileUntold) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const std::string old = "an old VGA driver";
+  Scratch posix, inputs;
+  posix.all_inputs();
+  posix.put("VGAHIRES.DRV", old);
+  const Result complete = posix.run();
+  ASSERT_EQ(complete.status, 0);
+  inputs.all_inputs();
+  const Floppy floppy(1440, "VGAHIRESDRV");
+  inputs_onto(floppy, inputs);
+  floppy.put("VGAHIRES.DRV", old);
+  const Result got = run_dos(floppy.disk(), {GetParam(), "", "", "", "floppy.img"});
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  inputs_kept(floppy, inputs);
+  std::set<std::string> wanted;
+  for (const char* name : run_inputs::all) wanted.insert(upper(name));
+  if (GetParam() == Emulator::dosbox) {
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, complete.out.substr(0, complete.out.find("Creating VESA800.")));
+    EXPECT_EQ(got.err,
+              "The old VGAHIRES.DRV is left as HIRESGEN.~00: it cannot be renamed back.\r\n"
+              "Cannot open VGAHIRES.DRV for write.\r\n");
+    EXPECT_EQ(floppy.get("HIRESGEN.~00"), old);
+    wanted.insert("HIRESGEN.~00");
+  } else {
+    EXPECT_EQ((std::pair{got.status, got.out}), (std::pair{complete.status, complete.out}));
+    for (const auto& [name, bytes] : snapshot(posix.path())) {
+      EXPECT_EQ(floppy.get(name), bytes) << name;
+      wanted.insert(name);
+    }
+  }
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorVolumeLabelTest, ::testing::Values(Emulator::dosbox, Emulator::dosbox_x),
+                         [](const auto& info) { return std::string(info.param == Emulator::dosbox ? "dosbox" : "dosbox_x"); });
 
 // The report redirected into an output's name (HIRESGEN > VGAHIRES.LGO):
 // the file it goes into is the one under that name, so nothing is made,
