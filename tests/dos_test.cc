@@ -491,29 +491,54 @@ TEST_F(DosTest, AFolderThatMustGrowLeavesTheLastOutputUnmade) {
 
 // The report redirected to a file on a full floppy (HIRESGEN >
 // A:\REPORT.TXT), whose first byte would need a cluster: it is lost, with
-// ERRORLEVEL 1, rather than laid over the floppy's root directory.
-TEST_F(DosTest, AReportOnAFullFloppyIsLostNotLaidOverItsDirectory) {
+// ERRORLEVEL 1, rather than laid over the floppy's root directory. Run from
+// a host directory, and from a floppy in another drive that holds an old
+// output, which the run moves aside, replaces and deletes on its own drive
+// while the report's drive stays full.
+class DosReportOnAFullFloppyTest : public DosTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DosReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const bool from_a_floppy = GetParam();
   Scratch posix, dos;
   posix.all_inputs();
   dos.all_inputs();
+  if (from_a_floppy) {
+    posix.put("VGAHIRES.DRV", "an old VGA driver");
+    dos.put("VGAHIRES.DRV", "an old VGA driver");
+  }
   const Result complete = posix.run();
   ASSERT_EQ(complete.status, 0);
 
-  const Floppy floppy(360);
-  floppy.put("NOTES.TXT", "notes of the user's own");
-  floppy.fill(0);
+  const Floppy full(360), work(1440);
+  full.put("NOTES.TXT", "notes of the user's own");
+  full.fill(0);
 
-  DosRun run{"mount c " + dos.path().string(), "C", {"imgmount a " + floppy.image() + " -t floppy"}};
-  run.report = "A:\\REPORT.TXT";
+  DosRun run{"mount c " + dos.path().string(), "C", {"imgmount b " + full.image() + " -t floppy"}};
+  if (from_a_floppy) {
+    for (const auto& e : fs::directory_iterator(dos.path())) work.put(e.path().filename(), read_file(e.path()));
+    run.mount = "imgmount a " + work.image() + " -t floppy";
+    run.drive = "A";
+  }
+  run.report = "B:\\REPORT.TXT";
   const Result got = run_dos(run);
   EXPECT_EQ(got.status, 1);
-  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
-  EXPECT_EQ(floppy.get("NOTES.TXT"), "notes of the user's own");
-  EXPECT_EQ(floppy.get("REPORT.TXT"), "");
-  EXPECT_EQ(floppy.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
-  EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path())) << "every file is made all the same";
+  EXPECT_TRUE(full.sound()) << "the report's file system is damaged";
+  EXPECT_EQ(full.get("NOTES.TXT"), "notes of the user's own");
+  EXPECT_EQ(full.get("REPORT.TXT"), "");
+  EXPECT_EQ(full.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
+  if (from_a_floppy) {
+    EXPECT_TRUE(work.sound()) << "the run's file system is damaged";
+    std::map<std::string, std::string> files;
+    for (const std::string& name : work.names()) files[name] = work.get(name).value_or("<unreadable>");
+    EXPECT_EQ(files, snapshot(posix.path())) << "every file is made all the same";
+  } else {
+    EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path())) << "every file is made all the same";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(From, DosReportOnAFullFloppyTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "a_floppy_with_an_old_output" : "a_host_directory"); });
 
 // The report redirected into an output's name on a FAT floppy
 // (HIRESGEN > VGAHIRES.LGO): the file it goes into is the one under that

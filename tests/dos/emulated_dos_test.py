@@ -264,6 +264,21 @@ class FailurePaths(unittest.TestCase):
         self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
         self.assertEqual(got.files, complete.files)
 
+    def test_a_report_on_a_full_drive_stops_at_its_first_line_over_old_outputs(self):
+        """HIRESGEN > B:\\REPORT.TXT with B: full, from a directory whose old
+        outputs are moved aside, replaced and deleted: the report's drive
+        is the one asked, and nothing of the report is written."""
+        for what, old in (("no old output", {}), ("an old VGA driver", {"VGAHIRES.DRV": b"an old VGA driver"}),
+                          ("every output from an earlier run", {
+                              n: b for n, b in run_posix(sample()).files.items() if n not in map(dos_name, INPUT_NAMES)})):
+            with self.subTest(what):
+                inputs = {**sample(), **old}
+                complete = run_posix(inputs)
+                got = run_dos(inputs, stdout_file="B", drives={"B": 0})
+                self.assertEqual((got.status, got.stdout), (1, b""))
+                self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
+                self.assertEqual(got.files, complete.files)
+
     def test_a_report_on_the_outputs_drive_is_checked_as_they_fill_it(self):
         """The report's file fills its cluster with the first block; the
         VGA driver's directory then takes the one cluster that its file
