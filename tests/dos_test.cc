@@ -492,9 +492,10 @@ TEST_F(DosTest, AFolderThatMustGrowLeavesTheLastOutputUnmade) {
 // The report redirected to a file on a full floppy (HIRESGEN >
 // A:\REPORT.TXT), whose first byte would need a cluster: it is lost, with
 // ERRORLEVEL 1, rather than laid over the floppy's root directory. Run from
-// a host directory, and from a floppy in another drive that holds an old
-// output, which the run moves aside, replaces and deletes on its own drive
-// while the report's drive stays full.
+// a host directory, and from a floppy in another drive onto which an old
+// output was copied in the same DOSBox session: DOSBox 0.74 then answers
+// the first question for the report's drive's free space from the other
+// floppy's table, with clusters the report's drive does not have.
 class DosReportOnAFullFloppyTest : public DosTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DosReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
@@ -503,10 +504,7 @@ TEST_P(DosReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
   Scratch posix, dos;
   posix.all_inputs();
   dos.all_inputs();
-  if (from_a_floppy) {
-    posix.put("VGAHIRES.DRV", "an old VGA driver");
-    dos.put("VGAHIRES.DRV", "an old VGA driver");
-  }
+  if (from_a_floppy) posix.put("vgahires.lgo", posix.file("egahires.lgo"));
   const Result complete = posix.run();
   ASSERT_EQ(complete.status, 0);
 
@@ -519,6 +517,7 @@ TEST_P(DosReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
     for (const auto& e : fs::directory_iterator(dos.path())) work.put(e.path().filename(), read_file(e.path()));
     run.mount = "imgmount a " + work.image() + " -t floppy";
     run.drive = "A";
+    run.before.push_back("COPY egahires.lgo VGAHIRES.LGO");
   }
   run.report = "B:\\REPORT.TXT";
   const Result got = run_dos(run);
@@ -538,7 +537,7 @@ TEST_P(DosReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
 }
 
 INSTANTIATE_TEST_SUITE_P(From, DosReportOnAFullFloppyTest, ::testing::Bool(),
-                         [](const auto& info) { return std::string(info.param ? "a_floppy_with_an_old_output" : "a_host_directory"); });
+                         [](const auto& info) { return std::string(info.param ? "a_floppy_just_written_to" : "a_host_directory"); });
 
 // The report redirected into an output's name on a FAT floppy
 // (HIRESGEN > VGAHIRES.LGO): the file it goes into is the one under that

@@ -1,10 +1,10 @@
 // The platform on DOS: handles of int 21h, with no C library below.
 //
 // The services used, the carry flag as the failure: version (30h), free
-// space (36h), the handle services 3Ch to 40h, delete (41h), moving in a
-// file (42h), attributes (4300h), what a handle is (4400h), exit (4Ch),
-// rename (56h), a file's date and time (5700h) and create-new (5Bh, on DOS
-// 3 and later). An input that did not open at the look does not open later.
+// space (36h, asked twice), the handle services 3Ch to 40h, delete (41h),
+// moving in a file (42h), attributes (4300h), what a handle is (4400h),
+// exit (4Ch), rename (56h), a file's date and time (5700h) and create-new
+// (5Bh, on DOS 3 and later). An input that did not open at the look does not open later.
 // A name is renamed aside until it no longer opens, four times at most, for
 // the host spellings an emulator may give it. After closing an output, it is
 // opened again and its length compared with the bytes written, since an
@@ -104,6 +104,20 @@ const char* name_aside(u8 number) {
 }
 
 u32 clusters(u32 bytes, u32 cluster_bytes) { return (bytes + cluster_bytes - 1) / cluster_bytes; }
+
+// A drive's free clusters, as the smaller of two answers: DOSBox 0.74
+// gives its first answer for a floppy image, after a file on another has
+// changed, from that other image's table, which may count free clusters
+// the drive does not have, and its next from the drive's own.
+bool free_space(u8 drive, u16& free_clusters, u32& cluster_bytes) {
+  free_clusters = 0xFFFF;
+  for (u8 ask = 0; ask < 2; ++ask) {
+    u16 now;
+    if (!dos::free_space(drive, now, cluster_bytes)) return false;
+    if (now < free_clusters) free_clusters = now;
+  }
+  return true;
+}
 
 // Moves to the end of a file: its length, or what DX:AX hold where the
 // move failed, as the stamps of the look and of the proof take it alike.
@@ -210,7 +224,7 @@ u16 make(const char* name, Size size) {
   capitals(output_name, name);
   u16 free_clusters;
   u32 cluster_bytes;
-  if (!dos::free_space(0, free_clusters, cluster_bytes)) return undo(full);
+  if (!free_space(0, free_clusters, cluster_bytes)) return undo(full);
   u32 freed = 0;  // the clusters of what is moved aside
   for (;;) {
     u16 attributes;
@@ -286,7 +300,7 @@ bool write_counted(u16 handle, const void* bytes, u16 count, u32& written) {
 bool report_fits(u32 end) {
   u16 free_clusters;
   u32 cluster_bytes;
-  if (!dos::free_space(report_drive, free_clusters, cluster_bytes)) return false;
+  if (!free_space(report_drive, free_clusters, cluster_bytes)) return false;
   const u16 more = static_cast<u16>(clusters(end, cluster_bytes) - clusters(report_at, cluster_bytes));
   return free_clusters >= more;
 }

@@ -33,7 +33,10 @@ Its drive counts clusters of 512 bytes, two sectors of 256: files take them as t
 give them back when they shrink or go, and a directory whose last cluster
 is full takes one for its next new name. Standard output may be a file on
 this drive or on another, with room of its own, as "HIRESGEN > A:\LOG"
-makes it. The drive may also not answer how much is free.
+makes it. The drive may also not answer how much is free, or, as DOSBox
+0.74 over floppy images does, answer its first 36h after a file changed on
+another drive with that other drive's free clusters, and the next one with
+its own.
 
 A run may be cut after a given number of int 21h calls, as a power cut
 stops a machine: the files are taken as they stand, but for a file that
@@ -188,7 +191,7 @@ class Dos:
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
                  stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
                  version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False, cut_after=None,
-                 label=None):
+                 label=None, stale_free_space=False):
         # The name that the volume label, of 11 characters, is spelled as.
         self.label = None if label is None else f"{label[:8].rstrip()}.{label[8:].rstrip()}"
         self.cut_after = cut_after  # the int 21h calls after which the run is cut; None: never
@@ -227,6 +230,11 @@ class Dos:
         # drive does not answer.
         self.free = {DEFAULT_DRIVE: free_clusters, **(drives or {})}
         self.directory_room = directory_room  # new names before the directory takes a cluster; None: no end
+        # Where a drive's next 36h answers from another's count: by drive,
+        # the drive whose file changed last, the default drive's before the
+        # run, as a COPY onto it in the same session leaves it.
+        self.stale_free_space = stale_free_space
+        self.stale = {d: DEFAULT_DRIVE for d in self.free if d != DEFAULT_DRIVE} if stale_free_space else {}
         # Standard output redirected to a file on this drive letter, which
         # holds stdout_at bytes before the run's; None: the console. Under a
         # name, the file is one of this drive's, new and empty unless it
@@ -458,10 +466,17 @@ class Dos:
             return self._fail(f"{what} needs {count} clusters on {drive}: with {self.free[drive]} free, "
                               "which an emulator lays over cluster 0")
         self.free[drive] -= count
+        self._changed(drive)
 
     def _give_back(self, count):
         if self.free[DEFAULT_DRIVE] is not None:
             self.free[DEFAULT_DRIVE] += count
+            if count:
+                self._changed(DEFAULT_DRIVE)
+
+    def _changed(self, drive):
+        if self.stale_free_space:
+            self.stale.update({d: drive for d in self.free if d != drive})
 
     def _held_elsewhere(self, data):
         return any(d is data for d in self.files.values()) or any(
@@ -479,16 +494,17 @@ class Dos:
         drive = DEFAULT_DRIVE if number == 0 else chr(ord("A") + number - 1)
         if drive not in self.free:
             return self._fail(f"free space asked of drive {drive}:, which this DOS does not have")
-        if self.free[drive] is None:
+        free = self.free[self.stale.pop(drive, drive)]
+        if free is None:
             # Only AX says so; the other registers read as plenty of room.
             for reg, value in ((UC_X86_REG_BX, 0xFFFF), (UC_X86_REG_CX, SECTOR_BYTES), (UC_X86_REG_DX, 0xFFFF)):
                 uc.reg_write(reg, value)
             return uc.reg_write(UC_X86_REG_AX, 0xFFFF)
         # Two sectors of 256 bytes, so that a cluster's size is their product.
         uc.reg_write(UC_X86_REG_AX, CLUSTER_BYTES // SECTOR_BYTES)  # sectors per cluster
-        uc.reg_write(UC_X86_REG_BX, self.free[drive])
+        uc.reg_write(UC_X86_REG_BX, free)
         uc.reg_write(UC_X86_REG_CX, SECTOR_BYTES)
-        uc.reg_write(UC_X86_REG_DX, max(self.free[drive], 2847))
+        uc.reg_write(UC_X86_REG_DX, max(free, 2847))
 
     def _device_info(self, uc, ax):
         handle = uc.reg_read(UC_X86_REG_BX)

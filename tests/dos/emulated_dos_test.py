@@ -267,14 +267,20 @@ class FailurePaths(unittest.TestCase):
     def test_a_report_on_a_full_drive_stops_at_its_first_line_over_old_outputs(self):
         """HIRESGEN > B:\\REPORT.TXT with B: full, from a directory whose old
         outputs are moved aside, replaced and deleted: the report's drive
-        is the one asked, and nothing of the report is written."""
-        for what, old in (("no old output", {}), ("an old VGA driver", {"VGAHIRES.DRV": b"an old VGA driver"}),
-                          ("every output from an earlier run", {
-                              n: b for n, b in run_posix(sample()).files.items() if n not in map(dos_name, INPUT_NAMES)})):
+        is the one asked, and nothing of the report is written, also where
+        the first answer for B: comes from C:'s table, as DOSBox 0.74 gives
+        it after a file on C: changed."""
+        earlier = {n: b for n, b in run_posix(sample()).files.items() if n not in map(dos_name, INPUT_NAMES)}
+        for what, old, stale in (("no old output", {}, False),
+                                 ("an old VGA driver", {"VGAHIRES.DRV": b"an old VGA driver"}, False),
+                                 ("every output from an earlier run", earlier, False),
+                                 ("a first answer from another drive's table", {}, True),
+                                 ("every output from an earlier run, and answers from another drive's table",
+                                  earlier, True)):
             with self.subTest(what):
                 inputs = {**sample(), **old}
                 complete = run_posix(inputs)
-                got = run_dos(inputs, stdout_file="B", drives={"B": 0})
+                got = run_dos(inputs, stdout_file="B", drives={"B": 0}, stale_free_space=stale)
                 self.assertEqual((got.status, got.stdout), (1, b""))
                 self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
                 self.assertEqual(got.files, complete.files)

@@ -251,6 +251,46 @@ TEST_P(EmulatorVolumeLabelTest, LeavesNoFileUntold) {
 INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorVolumeLabelTest, ::testing::Values(Emulator::dosbox, Emulator::dosbox_x),
                          [](const auto& info) { return std::string(info.param == Emulator::dosbox ? "dosbox" : "dosbox_x"); });
 
+// The report redirected to a full floppy in B: (HIRESGEN > B:\\REPORT.TXT)
+// from a floppy in A: onto which an old output was just copied: the
+// report stops at its first line, which would need a cluster, and is said
+// to be lost; every file is made, and both floppies stay sound. DOSBox
+// 0.74 answers B:'s free space wrongly there at first (tests/dos_test.cc);
+// these two answer rightly, and the rows hold the guard in their FAT code.
+class EmulatorReportOnAFullFloppyTest : public ::testing::TestWithParam<Emulator> {};
+
+TEST_P(EmulatorReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch posix, inputs;
+  posix.all_inputs();
+  posix.put("vgahires.lgo", posix.file("egahires.lgo"));
+  const Result complete = posix.run();
+  ASSERT_EQ(complete.status, 0);
+  inputs.all_inputs();
+  const Floppy work(1440), full(360);
+  inputs_onto(work, inputs);
+  full.put("NOTES.TXT", "notes of the user's own");
+  full.fill(0);
+  const fs::path b = work.disk().path() / "b.img";
+  fs::copy_file(full.image(), b);
+  const Result got = run_dos(work.disk(), {GetParam(), "", "IMGMOUNT B C:\\B.IMG -t floppy\nCOPY A:\\egahires.lgo A:\\VGAHIRES.LGO",
+                                           "IMGMOUNT -U B", "floppy.img", "B:\\REPORT.TXT"});
+  fs::copy_file(b, full.image(), fs::copy_options::overwrite_existing);
+  fs::remove(b);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "Could not write to standard output.\r\n");
+  EXPECT_TRUE(full.sound()) << "the report's file system is damaged";
+  EXPECT_EQ(full.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
+  EXPECT_EQ(full.get("REPORT.TXT"), "");
+  EXPECT_TRUE(work.sound()) << "the run's file system is damaged";
+  std::map<std::string, std::string> files;
+  for (const std::string& name : work.names()) files[name] = work.get(name).value_or("<unreadable>");
+  EXPECT_EQ(files, snapshot(posix.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorReportOnAFullFloppyTest, ::testing::Values(Emulator::dosbox, Emulator::dosbox_x),
+                         [](const auto& info) { return std::string(info.param == Emulator::dosbox ? "dosbox" : "dosbox_x"); });
+
 // The report redirected into an output's name (HIRESGEN > VGAHIRES.LGO):
 // the file it goes into is the one under that name, so nothing is made,
 // where the run would delete it while DOS still writes the report into its
