@@ -4,7 +4,9 @@
 // space (36h, asked twice), the handle services 3Ch to 40h, delete (41h),
 // moving in a file (42h), attributes (4300h), what a handle is (4400h),
 // exit (4Ch), rename (56h), a file's date and time (5700h) and create-new
-// (5Bh, on DOS 3 and later). An input that did not open at the look does not open later.
+// (5Bh, on DOS 3 and later). An input that did not open at the look does
+// not open later. A report that goes into an input's file or an output's,
+// told by its length and date and time, makes nothing.
 // A name is renamed aside until it no longer opens, four times at most, for
 // the host spellings an emulator may give it. After closing an output, it is
 // opened again and its length compared with the bytes written, since an
