@@ -58,7 +58,9 @@ constexpr u16 copy_count = sizeof copy_jobs / sizeof *copy_jobs;
 // directory notes what each input opens to, and what stands under each
 // output's name.
 struct JobNames {
-  static constexpr u16 most = 16;
+  // Room for the nine outputs, and so for the five inputs: each costs the
+  // DOS program its bytes, and a job that names more fails the build.
+  static constexpr u16 most = 9;
   const char* inputs[most] = {};
   u16 input_count = 0;
   char outputs[most][name_capacity] = {};

@@ -28,8 +28,11 @@
 // whose four inputs must survive; a folder whose last cluster is full on a
 // floppy with exactly the outputs' clusters free, where the last output is
 // not made; the report redirected to a full floppy (> A:\REPORT.TXT), lost
-// rather than laid over its root directory; and a read-only file under an
-// output's name (mattrib +r), which must stay as it was. The floppy cases
+// rather than laid over its root directory; the report redirected into an
+// output or an input (> VGAHIRES.LGO, >> EGAHIRES.DRV), refused with nothing
+// made; a volume label spelled as an output's name, which leaves the old
+// file aside; and a read-only file under an output's name (mattrib +r),
+// which must stay as it was. The floppy cases
 // that DOSBox-X runs too are rows of tests/dos/floppy.h.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -78,6 +81,7 @@ struct DosRun {
   std::string program = "D:\\HIRESGEN.COM";
   bool unprivileged = false;        // DOSBox runs as nobody, where the tests run as root
   std::string report = "D:\\OUT.TXT";  // the file that takes standard output, read back when on D:
+  const char* redirect = ">";            // or ">>", which appends to it
 };
 
 Result run_dos(const DosRun& run, std::string* next = nullptr) {
@@ -94,7 +98,7 @@ Result run_dos(const DosRun& run, std::string* next = nullptr) {
   how.instead = {"timeout", "120", "dosbox", "-conf", t + "/dosbox.conf", "-c", "mount d " + t, "-c", run.mount,
                  "-c", run.drive + ":"};
   std::vector<std::string> lines = run.before;
-  lines.push_back(run.program + " > " + run.report);
+  lines.push_back(run.program + " " + run.redirect + " " + run.report);
   lines.push_back("IF ERRORLEVEL 1 ECHO 1 > D:\\RC.TXT");
   lines.insert(lines.end(), run.after.begin(), run.after.end());
   lines.push_back("ECHO next > D:\\NEXT.TXT");
@@ -487,57 +491,122 @@ TEST_F(DosTest, AFolderThatMustGrowLeavesTheLastOutputUnmade) {
 
 // The report redirected to a file on a full floppy (HIRESGEN >
 // A:\REPORT.TXT), whose first byte would need a cluster: it is lost, with
-// ERRORLEVEL 1, rather than laid over the floppy's root directory.
-TEST_F(DosTest, AReportOnAFullFloppyIsLostNotLaidOverItsDirectory) {
+// ERRORLEVEL 1, rather than laid over the floppy's root directory. Run from
+// a host directory, and from a floppy in another drive onto which an old
+// output was copied in the same DOSBox session: DOSBox 0.74 then answers
+// the first question for the report's drive's free space from the other
+// floppy's table, with clusters the report's drive does not have.
+class DosReportOnAFullFloppyTest : public DosTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DosReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const bool from_a_floppy = GetParam();
   Scratch posix, dos;
   posix.all_inputs();
   dos.all_inputs();
+  if (from_a_floppy) posix.put("vgahires.lgo", posix.file("egahires.lgo"));
   const Result complete = posix.run();
   ASSERT_EQ(complete.status, 0);
 
-  const Floppy floppy(360);
-  floppy.put("NOTES.TXT", "notes of the user's own");
-  floppy.fill(0);
+  const Floppy full(360), work(1440);
+  full.put("NOTES.TXT", "notes of the user's own");
+  full.fill(0);
 
-  DosRun run{"mount c " + dos.path().string(), "C", {"imgmount a " + floppy.image() + " -t floppy"}};
-  run.report = "A:\\REPORT.TXT";
+  DosRun run{"mount c " + dos.path().string(), "C", {"imgmount b " + full.image() + " -t floppy"}};
+  if (from_a_floppy) {
+    for (const auto& e : fs::directory_iterator(dos.path())) work.put(e.path().filename(), read_file(e.path()));
+    run.mount = "imgmount a " + work.image() + " -t floppy";
+    run.drive = "A";
+    run.before.push_back("COPY egahires.lgo VGAHIRES.LGO");
+  }
+  run.report = "B:\\REPORT.TXT";
   const Result got = run_dos(run);
   EXPECT_EQ(got.status, 1);
-  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
-  EXPECT_EQ(floppy.get("NOTES.TXT"), "notes of the user's own");
-  EXPECT_EQ(floppy.get("REPORT.TXT"), "");
-  EXPECT_EQ(floppy.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
-  EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path())) << "every file is made all the same";
+  EXPECT_TRUE(full.sound()) << "the report's file system is damaged";
+  EXPECT_EQ(full.get("NOTES.TXT"), "notes of the user's own");
+  EXPECT_EQ(full.get("REPORT.TXT"), "");
+  EXPECT_EQ(full.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
+  if (from_a_floppy) {
+    EXPECT_TRUE(work.sound()) << "the run's file system is damaged";
+    std::map<std::string, std::string> files;
+    for (const std::string& name : work.names()) files[name] = work.get(name).value_or("<unreadable>");
+    EXPECT_EQ(files, snapshot(posix.path())) << "every file is made all the same";
+  } else {
+    EXPECT_EQ(snapshot(dos.path()), snapshot(posix.path())) << "every file is made all the same";
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(From, DosReportOnAFullFloppyTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "a_floppy_just_written_to" : "a_host_directory"); });
 
 // The report redirected into an output's name on a FAT floppy
 // (HIRESGEN > VGAHIRES.LGO): the file it goes into is the one under that
 // name, so nothing is made, where the run would delete it while DOS still
-// writes the report into its clusters.
-class DosReportIntoAnOutputTest : public DosTest, public ::testing::WithParamInterface<const char*> {};
+// writes the report into its clusters. Into an input (>> EGAHIRES.DRV),
+// it would grow the input as the outputs are made from it: nothing is
+// made either, and the input keeps its bytes. Over old outputs too, which
+// the run would otherwise begin to move aside. > EGAHIRES.GRB has emptied
+// the input before the program starts; it runs over a host directory,
+// since DOSBox's own > over a file of a FAT image leaves its clusters
+// taken by a file of 0 bytes, which fsck.fat finds.
+struct ReportInto {
+  const char* name;
+  const char* redirect;
+  bool old_outputs = false;
+  bool on_floppy = true;
+};
 
-TEST_P(DosReportIntoAnOutputTest, IsRefusedWithNothingMade) {
+void PrintTo(const ReportInto& c, std::ostream* os) { *os << c.redirect << ' ' << c.name; }
+
+class DosReportIntoAFileOfTheRunTest : public DosTest, public ::testing::WithParamInterface<ReportInto> {};
+
+TEST_P(DosReportIntoAFileOfTheRunTest, IsRefusedWithNothingMade) {
   NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const ReportInto& c = GetParam();
   Scratch work;
   work.all_inputs();
-  const Floppy floppy(1440);
-  for (const char* name : input_names) floppy.put(name, work.file(name));
-  DosRun run{"imgmount a " + floppy.image() + " -t floppy", "A"};
-  run.report = GetParam();
-  const Result got = run_dos(run);
-  EXPECT_EQ(got.status, 1);
-  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
-  for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
-  EXPECT_EQ(floppy.get(GetParam()), "") << "the message goes to the screen; the report holds nothing";
-  std::set<std::string> wanted = {GetParam()};
-  for (const char* name : input_names) wanted.insert(upper(name));
-  EXPECT_EQ(floppy.names(), wanted);
+  if (c.old_outputs) {
+    ASSERT_EQ(work.run().status, 0);
+  }
+  // What the run must leave: every file as it was, but for the one that
+  // > empties; the message goes to the screen, so the report adds nothing.
+  std::map<std::string, std::string> kept = snapshot(work.path());
+  if (kept.count(upper(c.name)) == 0 || std::string(c.redirect) == ">") kept[upper(c.name)] = "";
+  DosRun run{"", "C"};
+  run.report = c.name;
+  run.redirect = c.redirect;
+  if (c.on_floppy) {
+    const Floppy floppy(1440);
+    for (const auto& e : fs::directory_iterator(work.path()))
+      floppy.put(e.path().filename(), read_file(e.path()));
+    run.mount = "imgmount a " + floppy.image() + " -t floppy";
+    run.drive = "A";
+    EXPECT_EQ(run_dos(run).status, 1);
+    EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+    std::map<std::string, std::string> files;
+    for (const std::string& name : floppy.names()) files[name] = floppy.get(name).value_or("<unreadable>");
+    EXPECT_EQ(files, kept);
+  } else {
+    Scratch dir;  // a copy, whose input > empties
+    for (const auto& e : fs::directory_iterator(work.path())) dir.put(e.path().filename(), read_file(e.path()));
+    run.mount = "mount c " + dir.path().string();
+    EXPECT_EQ(run_dos(run).status, 1);
+    EXPECT_EQ(snapshot(dir.path()), kept);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, DosReportIntoAnOutputTest,
-                         ::testing::Values("VGAHIRES.LGO", "VGAHIRES.DRV", "VGASETUP.EXE"),
-                         [](const auto& info) { return std::string(info.param).replace(8, 1, "_"); });
+INSTANTIATE_TEST_SUITE_P(Names, DosReportIntoAFileOfTheRunTest,
+                         ::testing::Values(ReportInto{"VGAHIRES.LGO", ">"}, ReportInto{"VGAHIRES.DRV", ">"},
+                                           ReportInto{"VGASETUP.EXE", ">"}, ReportInto{"EGAHIRES.DRV", ">>"},
+                                           ReportInto{"SETUP.EXE", ">>"}, ReportInto{"EGAHIRES.LGO", ">>"},
+                                           ReportInto{"SETUP.EXE", ">>", true},
+                                           ReportInto{"EGAHIRES.GRB", ">", false, false}),
+                         [](const auto& info) {
+                           const ReportInto& c = info.param;
+                           return std::string(c.redirect[1] == '>' ? "appended_to_" : "into_") +
+                                  std::string(c.name).replace(std::string(c.name).find('.'), 1, "_") +
+                                  (c.old_outputs ? "_over_old_outputs" : "");
+                         });
 
 // A user's file under an output's name on a FAT floppy with room for the
 // VGA driver and for neither the VESA driver beside the file nor the VESA
@@ -569,6 +638,33 @@ TEST_F(DosTest, AUsersFileUnderAnOutputNameOnAFullDiskIsKept) {
   EXPECT_EQ(floppy.get("VGAHIRES.DRV"), whole.file("VGAHIRES.DRV"));
   for (const char* name : input_names) EXPECT_EQ(floppy.get(name), work.file(name)) << name;
   std::set<std::string> wanted = {"FILL.BIN", "VGAHIRES.DRV", "VESA800.DRV"};
+  for (const char* name : input_names) wanted.insert(upper(name));
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+// A volume label spelled as an output's name (VGAHIRESDRV), over an old
+// VGA driver on a FAT floppy: DOSBox matches the label with VGAHIRES.DRV
+// once the old file is moved aside, so the output is refused, and the old
+// file cannot be renamed back. It stays whole as HIRESGEN.~00, which the
+// run says on the screen, and the disk stays sound.
+TEST_F(DosTest, AVolumeLabelSpelledAsAnOutputLeavesTheOldFileAside) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch whole;
+  whole.all_inputs();
+  const Result complete = whole.run();
+  ASSERT_EQ(complete.status, 0);
+  Scratch work;
+  work.all_inputs();
+  const Floppy floppy(1440, "VGAHIRESDRV");
+  inputs_onto(floppy, work);
+  floppy.put("VGAHIRES.DRV", "an old VGA driver");
+  const Result got = run_on(floppy);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, complete.out.substr(0, complete.out.find("Creating VESA800.")));
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  inputs_kept(floppy, work);
+  EXPECT_EQ(floppy.get("HIRESGEN.~00"), "an old VGA driver");
+  std::set<std::string> wanted = {"HIRESGEN.~00"};
   for (const char* name : input_names) wanted.insert(upper(name));
   EXPECT_EQ(floppy.names(), wanted);
 }

@@ -34,15 +34,15 @@ struct Omission {
   const char* document;
   const char* why;
 };
-// The DOS manual speaks only of what a DOS user can meet: the DOS program
-// never finds a standard stream to be an input's own file.
-const char* const not_on_dos = "the DOS program never says it: only the Linux one tells an input's file behind a stream";
+// The DOS manual speaks only of what a DOS user can meet: COMMAND.COM
+// cannot redirect standard error, and the DOS program does not look where
+// it goes, nor through another mount.
+const char* const not_on_dos = "the DOS program never says it: only the Linux one tells an input's file behind standard error or through another mount";
 // Nor does it prove its inputs through the core's protocol, whose words
 // these are, or see where standard error goes.
 const char* const proof_not_on_dos = "the DOS program never says it: it proves its inputs by a protocol of its own";
 const char* const error_stream_not_on_dos = "the DOS program never says it: its look tells standard output's file alone";
 const std::vector<Omission> omissions = {
-    {"Standard output goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
     {"Standard error goes into %s, an input: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
     {"Standard error goes into %s, an output: nothing is made.", "doc/HIRESGEN.TXT.in", error_stream_not_on_dos},
     {"Standard output goes into %s or %s: nothing is made.", "doc/HIRESGEN.TXT.in", not_on_dos},
@@ -201,7 +201,8 @@ std::vector<std::string> labels() {
 
 // One mark for each label, placeholder (the README's VERSION and the DOS
 // manual's @PROJECT_VERSION@ included), DOS file name (an extension that is
-// a placeholder included, and the program's own names, VGAHIRES.~D0) and four-digit hex offset. Code and documents go
+// a placeholder included, and the program's own names, VGAHIRES.~D0 and
+// HIRESGEN.~00) and four-digit hex offset. Code and documents go
 // through the same steps, so a word that happens to look like one is
 // marked on both sides alike.
 std::string shape(std::string text) {
@@ -211,7 +212,7 @@ std::string shape(std::string text) {
     for (std::size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
       text.replace(at, label.size(), mark);
   static const std::regex placeholder("%s|%04x|\\bVERSION\\b|@PROJECT_VERSION@");
-  static const std::regex file_name("\\b[A-Za-z0-9_]{1,8}\\.(?:[A-Za-z0-9]{3}\\b|~[A-Za-z~][0-9A-Za-z]\\b|\x01)");
+  static const std::regex file_name("\\b[A-Za-z0-9_]{1,8}\\.(?:[A-Za-z0-9]{3}\\b|~[0-9A-Za-z~][0-9A-Za-z]\\b|\x01)");
   static const std::regex offset("\\b[0-9a-f]{4}\\b");
   text = std::regex_replace(text, placeholder, mark);
   text = std::regex_replace(text, file_name, mark);

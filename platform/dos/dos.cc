@@ -1,10 +1,12 @@
 // The platform on DOS: handles of int 21h, with no C library below.
 //
 // The services used, the carry flag as the failure: version (30h), free
-// space (36h), the handle services 3Ch to 40h, delete (41h), moving in a
-// file (42h), attributes (4300h), what a handle is (4400h), exit (4Ch),
-// rename (56h), a file's date and time (5700h) and create-new (5Bh, on DOS
-// 3 and later). An input that did not open at the look does not open later.
+// space (36h, asked twice), the handle services 3Ch to 40h, delete (41h),
+// moving in a file (42h), attributes (4300h), what a handle is (4400h),
+// exit (4Ch), rename (56h), a file's date and time (5700h) and create-new
+// (5Bh, on DOS 3 and later). An input that did not open at the look does
+// not open later. A report that goes into an input's file or an output's,
+// told by its length and date and time, makes nothing.
 // A name is renamed aside until it no longer opens, four times at most, for
 // the host spellings an emulator may give it. After closing an output, it is
 // opened again and its length compared with the bytes written, since an
@@ -25,6 +27,7 @@
 // file is made only then, and settled at its close: whole, it replaces for
 // good what was moved aside; else it goes, and what stood comes back.
 #include "common/names.h"
+#include "console/console.h"
 #include "platform/dos/int21.h"
 #include "platform/platform.h"
 
@@ -104,6 +107,20 @@ const char* name_aside(u8 number) {
 
 u32 clusters(u32 bytes, u32 cluster_bytes) { return (bytes + cluster_bytes - 1) / cluster_bytes; }
 
+// A drive's free clusters, as the smaller of two answers: DOSBox 0.74
+// gives its first answer for a floppy image, after a file on another has
+// changed, from that other image's table, which may count free clusters
+// the drive does not have, and its next from the drive's own.
+bool free_space(u8 drive, u16& free_clusters, u32& cluster_bytes) {
+  free_clusters = 0xFFFF;
+  for (u8 ask = 0; ask < 2; ++ask) {
+    u16 now;
+    if (!dos::free_space(drive, now, cluster_bytes)) return false;
+    if (now < free_clusters) free_clusters = now;
+  }
+  return true;
+}
+
 // Moves to the end of a file: its length, or what DX:AX hold where the
 // move failed, as the stamps of the look and of the proof take it alike.
 u32 to_end(u16 handle) { return dos::seek(handle, 2).at; }
@@ -141,14 +158,20 @@ bool same(const char* name, u8 mode, const DosStamp& stamp) {
 
 // Ends what was moved aside, the last moved first: once the output is
 // whole, it is deleted; else it is renamed back under the output's name.
+// A rename back that fails, as where another host spelling or a volume
+// label that the emulator matches with the name stands there now, is told
+// in a line of its own, unless nothing stands under the aside name: the
+// old file waits there.
 void finish(bool whole) {
   while (moved_count != 0) {
     const char* const name = name_aside(moved[--moved_count]);
     if (whole) {
       dos::remove(name);
-    } else {
-      dos::rename(name, output_name);
+      continue;
     }
+    const dos::Answer renamed = dos::rename(name, output_name);
+    if (!renamed.ok && renamed.ax != dos::file_not_found)
+      console::err("The old %s is left as %s: it cannot be renamed back.\n", output_name, name);
   }
 }
 
@@ -203,7 +226,7 @@ u16 make(const char* name, Size size) {
   capitals(output_name, name);
   u16 free_clusters;
   u32 cluster_bytes;
-  if (!dos::free_space(0, free_clusters, cluster_bytes)) return undo(full);
+  if (!free_space(0, free_clusters, cluster_bytes)) return undo(full);
   u32 freed = 0;  // the clusters of what is moved aside
   for (;;) {
     u16 attributes;
@@ -279,7 +302,7 @@ bool write_counted(u16 handle, const void* bytes, u16 count, u32& written) {
 bool report_fits(u32 end) {
   u16 free_clusters;
   u32 cluster_bytes;
-  if (!dos::free_space(report_drive, free_clusters, cluster_bytes)) return false;
+  if (!free_space(report_drive, free_clusters, cluster_bytes)) return false;
   const u16 more = static_cast<u16>(clusters(end, cluster_bytes) - clusters(report_at, cluster_bytes));
   return free_clusters >= more;
 }
@@ -297,19 +320,27 @@ void start() {
 
 // The look at the directory: each of the names (at most eight) is noted,
 // and whether it opens to a file, with its stamp. Where the report goes
-// into a file, each output's name is opened for reading and writing, which,
-// unlike an open for reading alone, does not wait on a FIFO, and matched
-// with the report's file by its stamp; the report is left where it stands.
+// into a file, it is matched by its stamp with each input, then with each
+// output's name, opened for reading and writing, which, unlike an open for
+// reading alone, does not wait on a FIFO; the report is left where it
+// stands.
 Listing list_directory(const char* const* inputs, u16 input_count, const char* const* outputs, u16 output_count) {
   if (input_count > most_inputs) input_count = most_inputs;
+  Listing seen;
+  DosStamp report = {};
+  if (report_drive != 0) {
+    report = measure(standard_output);
+    dos::seek(standard_output, 0, report_at);
+  }
   for (u16 i = 0; i < input_count; ++i) {
     noted[i].name = inputs[i];
     noted[i].opened = stamp_of(inputs[i], 0, noted[i].stamp);
+    if (report_drive != 0 && seen.out_into_input == nullptr && noted[i].opened && noted[i].stamp == report) {
+      capitals(shown, inputs[i]);
+      seen.out_into_input = shown;
+    }
   }
-  Listing seen;
-  if (report_drive == 0) return seen;
-  const DosStamp report = measure(standard_output);
-  dos::seek(standard_output, 0, report_at);
+  if (report_drive == 0 || seen.out_into_input != nullptr) return seen;
   for (u16 i = 0; i < output_count; ++i) {
     if (same(outputs[i], 2, report)) {
       capitals(shown, outputs[i]);

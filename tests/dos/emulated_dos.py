@@ -24,13 +24,19 @@ success, and a rename may fail or leave the file answering success; the
 bytes written may be cut short, or the file lost whole, at a close that
 answers success; a host file may be one the emulator may not write, which
 it deletes all the same; a read-only file may be deleted as if it were
-not.
+not. The drive's volume label may be spelled as a name (VGAHIRESDRV for
+VGAHIRES.DRV), which DOSBox's own FAT code matches with that name while no
+file stands under it: 4300h then gives the label's attribute, an open is
+denied, and a rename to the name finds it taken.
 
 Its drive counts clusters of 512 bytes, two sectors of 256: files take them as they grow and
 give them back when they shrink or go, and a directory whose last cluster
 is full takes one for its next new name. Standard output may be a file on
 this drive or on another, with room of its own, as "HIRESGEN > A:\LOG"
-makes it. The drive may also not answer how much is free.
+makes it. The drive may also not answer how much is free, or, as DOSBox
+0.74 over floppy images does, answer its first 36h after a file changed on
+another drive with that other drive's free clusters, and the next one with
+its own.
 
 A run may be cut after a given number of int 21h calls, as a power cut
 stops a machine: the files are taken as they stand, but for a file that
@@ -93,6 +99,7 @@ CONSOLE = 0x80D3  # what 4400h says of the console: a device, standard input and
 
 # Attributes, as 4300h gives them in CX.
 READ_ONLY = 0x01
+VOLUME_LABEL = 0x08
 DIRECTORY = 0x10
 ARCHIVE = 0x20
 
@@ -183,7 +190,10 @@ class Dos:
                  count_instructions=False, instruction_limit=INSTRUCTION_LIMIT,
                  free_clusters=1000, ignores_read_only=False, directory_room=None,
                  stdout_file=None, stdout_at=None, drives=None, stdout_name=None, stdout_appends=False,
-                 version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False, cut_after=None):
+                 version=(5, 0), when=None, devices=(), tail=b"", creates_new_only=False, cut_after=None,
+                 label=None, stale_free_space=False):
+        # The name that the volume label, of 11 characters, is spelled as.
+        self.label = None if label is None else f"{label[:8].rstrip()}.{label[8:].rstrip()}"
         self.cut_after = cut_after  # the int 21h calls after which the run is cut; None: never
         self.com = com
         self.creates_new_only = creates_new_only  # a create by 3Ch, which may truncate, is a fault
@@ -220,6 +230,11 @@ class Dos:
         # drive does not answer.
         self.free = {DEFAULT_DRIVE: free_clusters, **(drives or {})}
         self.directory_room = directory_room  # new names before the directory takes a cluster; None: no end
+        # Where a drive's next 36h answers from another's count: by drive,
+        # the drive whose file changed last, the default drive's before the
+        # run, as a COPY onto it in the same session leaves it.
+        self.stale_free_space = stale_free_space
+        self.stale = {d: DEFAULT_DRIVE for d in self.free if d != DEFAULT_DRIVE} if stale_free_space else {}
         # Standard output redirected to a file on this drive letter, which
         # holds stdout_at bytes before the run's; None: the console. Under a
         # name, the file is one of this drive's, new and empty unless it
@@ -392,6 +407,10 @@ class Dos:
             return None
         return handle
 
+    def _labelled(self, name):
+        """Whether the volume label answers for the name: no file stands there."""
+        return name == self.label and name not in self.files and name not in self.dangling
+
     def _read_only(self, name):
         return name in self.files and self._fault(name).read_only and not self.ignores_read_only
 
@@ -447,10 +466,17 @@ class Dos:
             return self._fail(f"{what} needs {count} clusters on {drive}: with {self.free[drive]} free, "
                               "which an emulator lays over cluster 0")
         self.free[drive] -= count
+        self._changed(drive)
 
     def _give_back(self, count):
         if self.free[DEFAULT_DRIVE] is not None:
             self.free[DEFAULT_DRIVE] += count
+            if count:
+                self._changed(DEFAULT_DRIVE)
+
+    def _changed(self, drive):
+        if self.stale_free_space:
+            self.stale.update({d: drive for d in self.free if d != drive})
 
     def _held_elsewhere(self, data):
         return any(d is data for d in self.files.values()) or any(
@@ -468,16 +494,17 @@ class Dos:
         drive = DEFAULT_DRIVE if number == 0 else chr(ord("A") + number - 1)
         if drive not in self.free:
             return self._fail(f"free space asked of drive {drive}:, which this DOS does not have")
-        if self.free[drive] is None:
+        free = self.free[self.stale.pop(drive, drive)]
+        if free is None:
             # Only AX says so; the other registers read as plenty of room.
             for reg, value in ((UC_X86_REG_BX, 0xFFFF), (UC_X86_REG_CX, SECTOR_BYTES), (UC_X86_REG_DX, 0xFFFF)):
                 uc.reg_write(reg, value)
             return uc.reg_write(UC_X86_REG_AX, 0xFFFF)
         # Two sectors of 256 bytes, so that a cluster's size is their product.
         uc.reg_write(UC_X86_REG_AX, CLUSTER_BYTES // SECTOR_BYTES)  # sectors per cluster
-        uc.reg_write(UC_X86_REG_BX, self.free[drive])
+        uc.reg_write(UC_X86_REG_BX, free)
         uc.reg_write(UC_X86_REG_CX, SECTOR_BYTES)
-        uc.reg_write(UC_X86_REG_DX, max(self.free[drive], 2847))
+        uc.reg_write(UC_X86_REG_DX, max(free, 2847))
 
     def _device_info(self, uc, ax):
         handle = uc.reg_read(UC_X86_REG_BX)
@@ -502,6 +529,8 @@ class Dos:
             attributes = DIRECTORY
         elif name in self.files:
             attributes = ARCHIVE | (READ_ONLY if self._fault(name).read_only else 0)
+        elif self._labelled(name):
+            attributes = VOLUME_LABEL
         else:
             return self._error(uc, FILE_NOT_FOUND)
         uc.reg_write(UC_X86_REG_CX, attributes)
@@ -561,7 +590,7 @@ class Dos:
         if mode not in (0, 2):
             return self._fail(f"{name} opened with mode {mode}, neither for reading nor for reading and writing")
         fault = self._fault(name)
-        if name in self.directories or fault.open_fails:
+        if name in self.directories or fault.open_fails or self._labelled(name):
             return self._error(uc, ACCESS_DENIED)
         if mode == 2 and name in self.files and (fault.write_denied or self._read_only(name)):
             return self._error(uc, ACCESS_DENIED)
@@ -632,7 +661,7 @@ class Dos:
             return self._error(uc, ACCESS_DENIED)
         if old not in self.files:
             return self._error(uc, FILE_NOT_FOUND)
-        if new in self.files or new in self.directories or new in self.dangling:
+        if new in self.files or new in self.directories or new in self.dangling or self._labelled(new):
             if old in self.moved_to:
                 self.put_back_refused.add(old)
             return self._error(uc, ACCESS_DENIED)

@@ -24,9 +24,9 @@ Unicorn is missing or does not import, it says which and exits 77, which
 CTest reports as skipped; under HIRESGEN_REQUIRE_ALL=1 it exits 1 instead.
 
 Replacing holds what moving aside must get right: the report redirected into
-an output's name, an input that is a host link to an output's name, a failed
-output that puts the old file back, a user's file on a full disk, every
-aside name taken. Its guards fail a run that truncates with 3Ch, deletes or
+an output's name or an input's, an input that is a host link to an output's
+name, a failed output that puts the old file back, a user's file on a full
+disk, a volume label spelled as an output's name, every aside name taken. Its guards fail a run that truncates with 3Ch, deletes or
 renames an open file or standard output's, leaves a name it moved a file to
 without trying to move it back, or writes the report other than where it
 stood; Guards shows each check of the emulated DOS stopping a hand-made
@@ -264,6 +264,27 @@ class FailurePaths(unittest.TestCase):
         self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
         self.assertEqual(got.files, complete.files)
 
+    def test_a_report_on_a_full_drive_stops_at_its_first_line_over_old_outputs(self):
+        """HIRESGEN > B:\\REPORT.TXT with B: full, from a directory whose old
+        outputs are moved aside, replaced and deleted: the report's drive
+        is the one asked, and nothing of the report is written, also where
+        the first answer for B: comes from C:'s table, as DOSBox 0.74 gives
+        it after a file on C: changed."""
+        earlier = {n: b for n, b in run_posix(sample()).files.items() if n not in map(dos_name, INPUT_NAMES)}
+        for what, old, stale in (("no old output", {}, False),
+                                 ("an old VGA driver", {"VGAHIRES.DRV": b"an old VGA driver"}, False),
+                                 ("every output from an earlier run", earlier, False),
+                                 ("a first answer from another drive's table", {}, True),
+                                 ("every output from an earlier run, and answers from another drive's table",
+                                  earlier, True)):
+            with self.subTest(what):
+                inputs = {**sample(), **old}
+                complete = run_posix(inputs)
+                got = run_dos(inputs, stdout_file="B", drives={"B": 0}, stale_free_space=stale)
+                self.assertEqual((got.status, got.stdout), (1, b""))
+                self.assertEqual(got.stderr, b"Could not write to standard output.\r\n")
+                self.assertEqual(got.files, complete.files)
+
     def test_a_report_on_the_outputs_drive_is_checked_as_they_fill_it(self):
         """The report's file fills its cluster with the first block; the
         VGA driver's directory then takes the one cluster that its file
@@ -373,7 +394,7 @@ class Replacing(unittest.TestCase):
         i = sample()
         whole = run_posix(i)
         made = {n: b for n, b in whole.files.items() if n not in {dos_name(n) for n in i}}
-        old, user = b"an old VGA driver", b"the user's own file" * 40
+        old, old_vesa, user = b"an old VGA driver", b"an old VESA driver", b"the user's own file" * 40
         big = padded(i, "EGAHIRES.DRV", 3000)
         inputs = {dos_name(n): b for n, b in i.items()}
         before = lambda *names: {n: inputs.get(n) for n in names}  # noqa: E731
@@ -382,16 +403,29 @@ class Replacing(unittest.TestCase):
             f"{name}, the report redirected into an output's name", i, {"stdout_name": name}, 1,
             f"Standard output goes into {name}, an output: nothing is made.\r\n".encode(), None,
             {n: None for n in made} | {name: b""})
+        into_input = lambda what, name, files, appends=True: (  # noqa: E731
+            what, files, {"stdout_name": name, "stdout_appends": appends}, 1,
+            f"Standard output goes into {dos_name(name)}, an input: nothing is made.\r\n".encode(), None,
+            {n: None for n in made if n not in files} | ({} if appends else {name: b""}))
         return [
+            # HIRESGEN >> INPUT: the report's file is told by its length, date
+            # and time, which the input's share; > INPUT leaves it empty.
+            into_input(">> EGAHIRES.DRV", "EGAHIRES.DRV", i),
+            into_input(">> setup.exe", "setup.exe", i),
+            into_input(">> egahires.lgo", "egahires.lgo", i),
+            into_input("> egahires.grb", "egahires.grb", i, appends=False),
+            into_input(">> setup.exe over old outputs", "setup.exe", {**i, **made}),
             # HIRESGEN > NAME: the file the report goes into is measured and
             # matched with what stands under each output's name.
             refused_report("VGAHIRES.LGO"),
             refused_report("VGAHIRES.DRV"),
             refused_report("VGASETUP.EXE"),
-            ("an old VESA driver appended to, as >> leaves it", {**i, "VESA800.DRV": old},
+            # Of a length of its own: one with an input's length, date and
+            # time would be told as that input.
+            ("an old VESA driver appended to, as >> leaves it", {**i, "VESA800.DRV": old_vesa},
              {"stdout_name": "VESA800.DRV", "stdout_appends": True}, 1,
              b"Standard output goes into VESA800.DRV, an output: nothing is made.\r\n", None,
-             {n: None for n in made} | {"VESA800.DRV": old}),
+             {n: None for n in made} | {"VESA800.DRV": old_vesa}),
             # A file of its own as long as an old output is told from it by
             # its date and time.
             ("the report appended to a file as long as an old output's, written later", {
@@ -449,12 +483,25 @@ class Replacing(unittest.TestCase):
             # A host name under five spellings: four are moved aside and
             # the fifth still opens, so the copy is refused. Each move back
             # meets the fifth spelling under the name, and what was moved
-            # stays aside.
+            # stays aside, as a line says for each, the last moved first.
             ("a copy's name under five host spellings", i,
-             {"links": {"vgahires.grb": ("egahires.grb",) * 5}}, 1, b"Cannot open vgahires.grb\r\n", "",
+             {"links": {"vgahires.grb": ("egahires.grb",) * 5}}, 1,
+             b"".join(b"The old VGAHIRES.GRB is left as HIRESGEN.~0%d: it cannot be renamed back.\r\n" % n
+                      for n in (3, 2, 1, 0)) + b"Cannot open vgahires.grb\r\n", "",
              {"VGAHIRES.LGO": None, "VESA800.GRB": None, "VESA800.LGO": None}
              | {name: i["egahires.grb"] for name in ("VGAHIRES.GRB", "HIRESGEN.~00", "HIRESGEN.~01", "HIRESGEN.~02",
                                                      "HIRESGEN.~03")}),
+            # A volume label spelled as an output's name, which DOSBox
+            # matches with the name once the old file is moved aside: the
+            # old file cannot come back, and a line says where it is. With
+            # no old file, the label refuses the output with nothing moved.
+            ("the volume label VGAHIRESDRV over an old VGA driver", {**i, "VGAHIRES.DRV": old},
+             {"label": "VGAHIRESDRV"}, 1,
+             b"The old VGAHIRES.DRV is left as HIRESGEN.~00: it cannot be renamed back.\r\n"
+             b"Cannot open VGAHIRES.DRV for write.\r\n", first,
+             {n: None for n in made} | {"HIRESGEN.~00": old}),
+            ("the volume label VGAHIRESDRV", i, {"label": "VGAHIRESDRV"}, 1,
+             b"Cannot open VGAHIRES.DRV for write.\r\n", first, {n: None for n in made}),
             # Every aside name taken by leftovers: nothing is moved or made.
             ("all of HIRESGEN.~00 to ~99 left by interrupted runs", {**i, "VGAHIRES.DRV": old} | {
                 f"HIRESGEN.~{n:02}": bytes([n]) for n in range(100)}, {}, 1,

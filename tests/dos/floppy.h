@@ -32,8 +32,10 @@ inline std::string upper(std::string s) {
 class Floppy {
  public:
   static bool tools() { return have("mcopy") && have("mdir") && have("mattrib") && fs::exists(MKFS_FAT); }
-  explicit Floppy(int kib) : image_((disk_.path() / "floppy.img").string()) {
-    EXPECT_TRUE(sh(std::string(MKFS_FAT) + " -C " + image_ + " " + std::to_string(kib) + " >/dev/null"));
+  // Of kib KiB, with a volume label where one is given.
+  explicit Floppy(int kib, const std::string& label = "") : image_((disk_.path() / "floppy.img").string()) {
+    const std::string named = label.empty() ? "" : " -n " + label;
+    EXPECT_TRUE(sh(std::string(MKFS_FAT) + " -C" + named + " " + image_ + " " + std::to_string(kib) + " >/dev/null"));
   }
   const std::string& image() const { return image_; }
   const Scratch& disk() const { return disk_; }  // the directory that holds the image alone

@@ -19,9 +19,11 @@
 // mem limit=64" (53 KB free); on floppy images, through DOSBox-X's own FAT
 // code, too little room for an output, which makes nothing, and a read-only
 // file under an output's name: the floppy cases that DOSBox 0.74 runs too,
-// rows of tests/dos/floppy.h. In the package's DOSBox, what the DOSBox 0.74
-// tests cannot see, the standard error: of the sample, of two failures and
-// of the refusal under LOADFIX.
+// rows of tests/dos/floppy.h; the report redirected into an output or
+// appended to an input, refused. In the package's DOSBox, what the DOSBox
+// 0.74 tests cannot see, the standard error: of the sample, of two failures,
+// of the refusal under LOADFIX and of a report into a file of the run. In
+// both, a volume label spelled as an output's name on a floppy.
 //
 // The known crashes of the DOSBox-X module, "null function or function
 // signature mismatch" as a DOS program exits (7 of 160 runs, ten at a time)
@@ -204,46 +206,137 @@ TEST_P(EmulatorFloppyTest, AgreesWithPosix) {
 INSTANTIATE_TEST_SUITE_P(Cases, EmulatorFloppyTest, ::testing::ValuesIn(floppy_cases),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// A volume label spelled as an output's name (VGAHIRESDRV) on a FAT floppy
+// that holds an old VGA driver. The package's DOSBox matches the label with
+// VGAHIRES.DRV once the old file is moved aside: the output is refused, the
+// old file cannot be renamed back, and a line says where it waits.
+// DOSBox-X keeps the label apart from the name: the run is complete.
+class EmulatorVolumeLabelTest : public ::testing::TestWithParam<Emulator> {};
+
+TEST_P(EmulatorVolumeLabelTest, LeavesNoFileUntold) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  const std::string old = "an old VGA driver";
+  Scratch posix, inputs;
+  posix.all_inputs();
+  posix.put("VGAHIRES.DRV", old);
+  const Result complete = posix.run();
+  ASSERT_EQ(complete.status, 0);
+  inputs.all_inputs();
+  const Floppy floppy(1440, "VGAHIRESDRV");
+  inputs_onto(floppy, inputs);
+  floppy.put("VGAHIRES.DRV", old);
+  const Result got = run_dos(floppy.disk(), {GetParam(), "", "", "", "floppy.img"});
+  EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
+  inputs_kept(floppy, inputs);
+  std::set<std::string> wanted;
+  for (const char* name : run_inputs::all) wanted.insert(upper(name));
+  if (GetParam() == Emulator::dosbox) {
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.out, complete.out.substr(0, complete.out.find("Creating VESA800.")));
+    EXPECT_EQ(got.err,
+              "The old VGAHIRES.DRV is left as HIRESGEN.~00: it cannot be renamed back.\r\n"
+              "Cannot open VGAHIRES.DRV for write.\r\n");
+    EXPECT_EQ(floppy.get("HIRESGEN.~00"), old);
+    wanted.insert("HIRESGEN.~00");
+  } else {
+    EXPECT_EQ((std::pair{got.status, got.out}), (std::pair{complete.status, complete.out}));
+    for (const auto& [name, bytes] : snapshot(posix.path())) {
+      EXPECT_EQ(floppy.get(name), bytes) << name;
+      wanted.insert(name);
+    }
+  }
+  EXPECT_EQ(floppy.names(), wanted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorVolumeLabelTest, ::testing::Values(Emulator::dosbox, Emulator::dosbox_x),
+                         [](const auto& info) { return std::string(info.param == Emulator::dosbox ? "dosbox" : "dosbox_x"); });
+
+// The report redirected to a full floppy in B: (HIRESGEN > B:\\REPORT.TXT)
+// from a floppy in A: onto which an old output was just copied: the
+// report stops at its first line, which would need a cluster, and is said
+// to be lost; every file is made, and both floppies stay sound. DOSBox
+// 0.74 answers B:'s free space wrongly there at first (tests/dos_test.cc);
+// these two answer rightly, and the rows hold the guard in their FAT code.
+class EmulatorReportOnAFullFloppyTest : public ::testing::TestWithParam<Emulator> {};
+
+TEST_P(EmulatorReportOnAFullFloppyTest, IsLostNotLaidOverItsDirectory) {
+  NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
+  Scratch posix, inputs;
+  posix.all_inputs();
+  posix.put("vgahires.lgo", posix.file("egahires.lgo"));
+  const Result complete = posix.run();
+  ASSERT_EQ(complete.status, 0);
+  inputs.all_inputs();
+  const Floppy work(1440), full(360);
+  inputs_onto(work, inputs);
+  full.put("NOTES.TXT", "notes of the user's own");
+  full.fill(0);
+  const fs::path b = work.disk().path() / "b.img";
+  fs::copy_file(full.image(), b);
+  const Result got = run_dos(work.disk(), {GetParam(), "", "IMGMOUNT B C:\\B.IMG -t floppy\nCOPY A:\\egahires.lgo A:\\VGAHIRES.LGO",
+                                           "IMGMOUNT -U B", "floppy.img", "B:\\REPORT.TXT"});
+  fs::copy_file(b, full.image(), fs::copy_options::overwrite_existing);
+  fs::remove(b);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "Could not write to standard output.\r\n");
+  EXPECT_TRUE(full.sound()) << "the report's file system is damaged";
+  EXPECT_EQ(full.names(), (std::set<std::string>{"FILL.BIN", "NOTES.TXT", "REPORT.TXT"}));
+  EXPECT_EQ(full.get("REPORT.TXT"), "");
+  EXPECT_TRUE(work.sound()) << "the run's file system is damaged";
+  std::map<std::string, std::string> files;
+  for (const std::string& name : work.names()) files[name] = work.get(name).value_or("<unreadable>");
+  EXPECT_EQ(files, snapshot(posix.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, EmulatorReportOnAFullFloppyTest, ::testing::Values(Emulator::dosbox, Emulator::dosbox_x),
+                         [](const auto& info) { return std::string(info.param == Emulator::dosbox ? "dosbox" : "dosbox_x"); });
+
 // The report redirected into an output's name (HIRESGEN > VGAHIRES.LGO):
 // the file it goes into is the one under that name, so nothing is made,
 // where the run would delete it while DOS still writes the report into its
-// clusters; the message is on the screen, the file holds nothing.
+// clusters. Appended to an input (>> EGAHIRES.DRV), it would grow the input
+// as the outputs are made from it: nothing is made either. The message is
+// on the screen; the file gets nothing of the report.
 struct ReportCase {
   const char* what;
   Emulator emulator;
   const char* name;
   bool on_floppy;  // on a FAT floppy image of DOSBox-X's own, else over the directory
+  bool appends = false;  // >> NAME, into an input
 };
 
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.what; }
 
-class EmulatorReportIntoAnOutputTest : public ::testing::TestWithParam<ReportCase> {};
+class EmulatorReportIntoAFileOfTheRunTest : public ::testing::TestWithParam<ReportCase> {};
 
-TEST_P(EmulatorReportIntoAnOutputTest, IsRefusedWithNothingMade) {
+TEST_P(EmulatorReportIntoAFileOfTheRunTest, IsRefusedWithNothingMade) {
   const ReportCase& c = GetParam();
-  const std::string said = std::string("Standard output goes into ") + c.name + ", an output: nothing is made.\r\n";
+  const std::string said = std::string("Standard output goes into ") + c.name +
+                           (c.appends ? ", an input" : ", an output") + ": nothing is made.\r\n";
   std::set<std::string> wanted = {c.name};
   for (const char* name : run_inputs::all) wanted.insert(upper(name));
   Scratch inputs;
   inputs.all_inputs();
+  const std::string held = c.appends ? snapshot(inputs.path()).at(c.name) : "";
+  const std::string report = (c.appends ? ">" : "") + std::string(c.name);
   Result got;
   if (c.on_floppy) {
     NEED_TOOL(Floppy::tools(), "mtools or dosfstools is not installed; no floppy image can be made");
     const Floppy floppy(1440);
     inputs_onto(floppy, inputs);
-    got = run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img", c.name});
+    got = run_dos(floppy.disk(), {Emulator::dosbox_x, "", "", "", "floppy.img", report});
     EXPECT_TRUE(floppy.sound()) << "the file system is damaged";
     EXPECT_EQ(floppy.names(), wanted);
-    EXPECT_EQ(floppy.get(c.name), "");
+    EXPECT_EQ(floppy.get(c.name), held);
     inputs_kept(floppy, inputs);
   } else {
     Scratch dir;
     dir.all_inputs();
-    got = run_dos(dir, {c.emulator, "", "", "", "", c.name});
+    got = run_dos(dir, {c.emulator, "", "", "", "", report});
     std::set<std::string> names;
     for (const auto& [name, bytes] : snapshot(dir.path())) names.insert(name);
     EXPECT_EQ(names, wanted);
-    EXPECT_EQ(dir.file(c.name), "");
+    EXPECT_EQ(snapshot(dir.path()).at(c.name), held);
   }
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, "");
@@ -251,10 +344,13 @@ TEST_P(EmulatorReportIntoAnOutputTest, IsRefusedWithNothingMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, EmulatorReportIntoAnOutputTest,
+    Cases, EmulatorReportIntoAFileOfTheRunTest,
     ::testing::Values(ReportCase{"dosbox_x_into_vgahires_lgo", Emulator::dosbox_x, "VGAHIRES.LGO", false},
                       ReportCase{"dosbox_into_vgasetup_exe", Emulator::dosbox, "VGASETUP.EXE", false},
-                      ReportCase{"dosbox_x_floppy_into_vgahires_drv", Emulator::dosbox_x, "VGAHIRES.DRV", true}),
+                      ReportCase{"dosbox_x_floppy_into_vgahires_drv", Emulator::dosbox_x, "VGAHIRES.DRV", true},
+                      ReportCase{"dosbox_x_appended_to_egahires_drv", Emulator::dosbox_x, "EGAHIRES.DRV", false, true},
+                      ReportCase{"dosbox_x_floppy_appended_to_setup_exe", Emulator::dosbox_x, "SETUP.EXE", true, true},
+                      ReportCase{"dosbox_appended_to_egahires_lgo", Emulator::dosbox, "EGAHIRES.LGO", false, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

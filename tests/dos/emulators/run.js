@@ -18,7 +18,8 @@
 //   HIRESGEN_EMULATOR_REPORT a DOS name that the program's standard output
 //                           is redirected into, on the drive it runs on, in
 //                           place of the runner's standard output, which
-//                           then gets nothing
+//                           then gets nothing; after a ">" (">NAME"), it is
+//                           appended to (>> NAME)
 //   HIRESGEN_EMULATOR_BEFORE, _AFTER  DOS commands, one a line, run before
 //                           and after the program (after its screen is read)
 //   HIRESGEN_EMULATOR_TRACE when set, what DOS shows comes first on standard
@@ -112,7 +113,8 @@ function config(autoexec) {
 function batch(drive, program, args) {
   const out = ["@ECHO OFF", ...lines("HIRESGEN_EMULATOR_BEFORE"), "D:\\CLEAR.COM", `${drive}:`];
   const report = process.env.HIRESGEN_EMULATOR_REPORT || "D:\\OUT.TXT";
-  out.push(`D:\\${program}${args.map((a) => " " + a).join("")} > ${report}`);
+  const redirect = report.startsWith(">") ? `>> ${report.slice(1)}` : `> ${report}`;
+  out.push(`D:\\${program}${args.map((a) => " " + a).join("")} ${redirect}`);
   for (let n = 255; n >= 1; --n) out.push(`IF ERRORLEVEL ${n} GOTO E${n}`);
   out.push("ECHO 0 > D:\\RC.TXT", "GOTO SCREEN");
   for (let n = 1; n <= 255; ++n) out.push(`:E${n}`, `ECHO ${n} > D:\\RC.TXT`, "GOTO SCREEN");
