@@ -35,7 +35,8 @@
 //   SHIM_LOG=path               each opendir, or open of a directory to
 //                               read it, adds a line to path
 //   SHIM_FRESH_INODES=1         every stat call reports a new inode number
-//                               and one link, as sshfs does
+//                               and one link, and statfs a FUSE file
+//                               system, as sshfs does
 //   SHIM_MIRROR=folder          a stat of anything whose real path lies in
 //                               folder reports another device, as a bindfs
 //                               mirror mounted there does
@@ -69,6 +70,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -522,6 +524,22 @@ int statx(int dir, const char* path, int flags, unsigned mask, struct statx* sx)
   mirrored(0, (flags & AT_EMPTY_PATH) != 0 && *path == '\0' ? at : path, &st);
   if (st.st_dev != 0) sx->stx_dev_minor ^= 0x5a5a;
   return 0;
+}
+
+// The file system's kind: FUSE's where the shim makes identities up, as
+// sshfs is a FUSE file system.
+int statfs(const char* path, struct statfs* fs) {
+  static auto real = next<int (*)(const char*, struct statfs*)>("statfs");
+  const int result = real(path, fs);
+  if (result == 0 && getenv("SHIM_FRESH_INODES") != nullptr) fs->f_type = 0x65735546;
+  return result;
+}
+
+int statfs64(const char* path, struct statfs64* fs) {
+  static auto real = next<int (*)(const char*, struct statfs64*)>("statfs64");
+  const int result = real(path, fs);
+  if (result == 0 && getenv("SHIM_FRESH_INODES") != nullptr) fs->f_type = 0x65735546;
+  return result;
 }
 
 }  // extern "C"
