@@ -102,7 +102,8 @@ int convert_image(const ConversionJob& job) {
   }
   if (!finish_output(output, {name, shown}, cannot_create)) return status::failed;
   // An input of another version than the patterns know still gives its
-  // file, as scripts may rely on, but the user learns that it is a copy.
-  if (!patched) console::err("No pattern found in %s: it is copied unchanged.\n", source->shown);
+  // file, as scripts may rely on, but the user learns which output is a
+  // copy: both driver jobs read the one driver.
+  if (!patched) console::err("No pattern found in %s: %s is a plain copy.\n", source->shown, shown);
   return status::ok;
 }

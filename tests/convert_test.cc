@@ -50,13 +50,13 @@ TEST_F(ConvertTest, AnInputThatMatchesNothingIsCopiedAndSaidSo) {
   fake::files["setup.exe"].bytes = "";
   EXPECT_EQ(convert_image(setup_job), 0);
   EXPECT_EQ(fake::out, "Creating VGASETUP.EXE from SETUP.EXE:\r\n");
-  EXPECT_EQ(fake::err, "No pattern found in SETUP.EXE: it is copied unchanged.\r\n");
+  EXPECT_EQ(fake::err, "No pattern found in SETUP.EXE: VGASETUP.EXE is a plain copy.\r\n");
   EXPECT_EQ(bytes("vgasetup.exe"), "");
 
   fake::reset();
   fake::files["EGAHIRES.EXE"].bytes = "another version";
   EXPECT_EQ(convert_image(vesa_driver_job), 0);
-  EXPECT_EQ(fake::err, "No pattern found in EGAHIRES.EXE: it is copied unchanged.\r\n");
+  EXPECT_EQ(fake::err, "No pattern found in EGAHIRES.EXE: VESA800.EXE is a plain copy.\r\n");
   EXPECT_EQ(bytes("VESA800.EXE"), "another version");
 
   fake::reset();

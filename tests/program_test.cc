@@ -230,9 +230,9 @@ TEST(ProgramTest, EmptyInputsMakeEmptyOutputs) {
   const Result r = d.run({}, Stdout::merged);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: it is copied unchanged.\r\n"
-            "Creating VESA800.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: it is copied unchanged.\r\n"
-            "Creating VGASETUP.EXE from SETUP.EXE:\r\nNo pattern found in SETUP.EXE: it is copied unchanged.\r\n");
+            "Creating VGAHIRES.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: VGAHIRES.DRV is a plain copy.\r\n"
+            "Creating VESA800.DRV from EGAHIRES.DRV:\r\nNo pattern found in EGAHIRES.DRV: VESA800.DRV is a plain copy.\r\n"
+            "Creating VGASETUP.EXE from SETUP.EXE:\r\nNo pattern found in SETUP.EXE: VGASETUP.EXE is a plain copy.\r\n");
   for (const std::string& name : with(derived, copies)) EXPECT_EQ(d.file(name), "") << name;
 
   // Standard error that takes nothing loses those lines, not the run.
