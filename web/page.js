@@ -5,6 +5,7 @@
   'use strict';
   const $ = (id) => document.getElementById(id);
   const host = hiresgenHost();
+  const folders = hiresgenFolder();
   const moduleBytes = Uint8Array.from(atob(hiresgenModule), (c) => c.charCodeAt(0));
   const module = new WebAssembly.Module(moduleBytes);
 
@@ -125,11 +126,22 @@
   let leftOutOfFolder = 0;
   let unread = [];  // the files of this run that the browser would not give
   let sent = [];  // the files of a run that the worker reads, in its order
+  // The folder the selection came from, where the browser gave the page
+  // one it may ask to write (a picked or dropped folder), else null; and
+  // the last complete run's outputs and the files it read, which the page
+  // may write into a folder; and whether it is writing them.
+  let folder = null;
+  let made = null;
+  let writing = false;
 
-  function add(files, leftOut) {
-    if (running) return;
+  // A change of the selection takes the last run's outcome away with it.
+  function add(files, leftOut, dir) {
+    if (running || writing) return;
     for (const f of files) selection.set(f.name, f);
     leftOutOfFolder += leftOut || 0;
+    folder = dir || null;
+    clearResults();
+    setStatus('idle', 'Pick the files, then press Convert.');
     showSelection();
   }
 
@@ -202,8 +214,9 @@
   // What may be pressed: nothing that changes the selection during a run,
   // and Convert only when every input is there and within its limit.
   function controls() {
-    for (const id of ['choose', 'choose-folder', 'clear']) $(id).disabled = running;
-    $('convert').disabled = running || $('convert-why').textContent !== '';
+    for (const id of ['choose', 'choose-folder', 'clear']) $(id).disabled = running || writing;
+    $('convert').disabled = running || writing || $('convert-why').textContent !== '';
+    $('write').disabled = running || writing;
   }
 
   function setStatus(state, title, ...details) {
@@ -270,20 +283,31 @@
     return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null, id: send ? ids.get(f) : undefined })) };
   }
 
-  async function convert() {
-    if (running || $('convert').disabled) return;
-    running = true;
-    controls();
+  // Takes a run's outcome off the page: its report, its files and what
+  // makes them, and what it offered to write.
+  function clearResults() {
     for (const url of urls) URL.revokeObjectURL(url);
     urls = [];
     unmade.clear();
     blobs = new Map();
+    made = null;
     $('report').textContent = '';
     $('outputs').textContent = '';
     $('outputs-note').textContent = 'None yet.';
     $('zip-line').hidden = true;
     $('report-line').hidden = true;
+    $('folder-part').hidden = true;
+    $('ask').hidden = true;
+    $('written').textContent = '';
+    delete $('written').dataset.state;
     for (const item of $('found').children) delete item.dataset.failed;
+  }
+
+  async function convert() {
+    if (running || $('convert').disabled) return;
+    running = true;
+    controls();
+    clearResults();
     startedAt = performance.now();
     unread = [];
     const wanted = new Set(looked.filter((g) => g.file).map((g) => g.file));
@@ -421,6 +445,8 @@
       $('outputs-note').textContent = whole.length > 1 && !zip ? 'Too large for one zip: download them one by one.' : 'Download all at once, or each on its own.';
       const warnings = [...new Set([...text('err').matchAll(/^No pattern found in (\S+):/gm)].map((m) => m[1]))];
       if (warnings.length === 0) {
+        made = { outputs: whole, inputs: [...new Set(looked.filter((g) => g.file).map((g) => g.file))] };
+        offerFolder();
         setStatus('done', `Done: the program made ${plural(whole.length, 'file', 'files')}.`,
           'Copy them into the environment\'s folder on the DOS disk, then run vgasetup.exe there to choose the new driver.');
       } else {
@@ -456,6 +482,152 @@
     $('results').scrollIntoView({ block: 'start' });
   }
 
+  // After a complete run: where the browser can write a folder, the button
+  // that writes the files into the one they came from; elsewhere one
+  // sentence, and the downloads are the way.
+  function offerFolder() {
+    $('folder-part').hidden = false;
+    const can = folders.can();
+    $('write').hidden = !can;
+    $('folder-note').textContent = !can
+      ? 'This browser cannot write into a folder: download the files, then move them into the environment\'s folder.'
+      : folder ? `Puts the ${plural(made.outputs.length, 'file', 'files')} beside the ones you picked, in ${folder.name || 'their folder'}.`
+        : 'Asks for the folder that holds the files you picked, and puts the new ones beside them.';
+  }
+
+  // The outcome of writing into the folder, as a title, sentences and,
+  // where files were tried, the list of what became of each.
+  function wrote(state, title, details, steps) {
+    const box = $('written');
+    box.textContent = '';
+    box.dataset.state = state;
+    const head = document.createElement('p');
+    head.className = 'title';
+    head.textContent = title;
+    box.append(head);
+    for (const d of details) {
+      const p = document.createElement('p');
+      p.textContent = d;
+      box.append(p);
+    }
+    if (steps) {
+      const words = { written: 'written, new', replaced: 'replaced: the old file is gone', failed: 'not written',
+                      left: 'not written' };
+      const ul = document.createElement('ul');
+      for (const step of steps) {
+        const li = document.createElement('li');
+        li.dataset.name = step.target;
+        li.dataset.outcome = step.outcome;
+        const kept = step.exists && (step.outcome === 'failed' || step.outcome === 'left');
+        li.textContent = `${step.target}: ${kept ? 'left as it was' : words[step.outcome]}`;
+        ul.append(li);
+      }
+      box.append(ul);
+    }
+    box.focus({ preventScroll: true });
+  }
+
+  // Asks once before files in the folder are replaced; true to go on.
+  function ask(names) {
+    $('ask-text').textContent = `The folder already holds ${list(names)}. Replace ${names.length === 1 ? 'it' : 'them'} with the new ${names.length === 1 ? 'file' : 'files'}?`;
+    $('ask').hidden = false;
+    $('replace').focus();
+    return new Promise((resolve) => {
+      const answer = (yes) => () => {
+        $('ask').hidden = true;
+        $('replace').onclick = null;
+        $('keep').onclick = null;
+        resolve(yes);
+      };
+      $('replace').onclick = answer(true);
+      $('keep').onclick = answer(false);
+    });
+  }
+
+  const said = (e) => (e && e.message ? e.message : String(e));
+  const still = 'The downloads above still hold every file.';
+
+  // Writes the last run's files into the folder they came from, or into one
+  // the user picks now, after every check that can refuse: the folder may
+  // be written, it holds the inputs as they were read, and no output's
+  // name stands there under two spellings or as a folder.
+  async function writeIntoFolder() {
+    if (!made || running || writing) return;
+    const run = made;
+    writing = true;
+    controls();
+    try {
+      let dir = folder;
+      if (!dir) {
+        try {
+          dir = await self.showDirectoryPicker({ id: 'hiresgen', mode: 'readwrite' });
+        } catch (e) {
+          if (e && e.name === 'AbortError') return;
+          wrote('refused', 'Nothing was written: the browser did not give the page a folder.', [`It said: ${said(e)}.`, still]);
+          return;
+        }
+      }
+      const where = dir.name || 'the folder';
+      if (dir.requestPermission) {
+        const answer = await dir.requestPermission({ mode: 'readwrite' }).catch((e) => said(e));
+        if (answer !== 'granted') {
+          wrote('refused', `Nothing was written: the browser did not let the page write into ${where}.`, [still]);
+          return;
+        }
+      }
+      const before = await folders.changed(dir, run.inputs);
+      if (before.length) {
+        const gone = before.filter((c) => c.how === 'gone').map((c) => c.name);
+        const other = before.filter((c) => c.how === 'changed').map((c) => c.name);
+        wrote('refused', `Nothing was written: ${where} does not hold the files as they were read.`, [
+          ...(gone.length ? [`${list(gone)} ${gone.length === 1 ? 'is' : 'are'} not there.`] : []),
+          ...(other.length ? [`${list(other)} changed since ${other.length === 1 ? 'it was' : 'they were'} read.`] : []),
+          'Pick the files from that folder again and convert, then write.', still]);
+        return;
+      }
+      const steps = await folders.plan(dir, run.outputs.map((o) => o.name));
+      const refused = steps.filter((s) => s.refused);
+      if (refused.length) {
+        wrote('refused', `Nothing was written into ${where}.`,
+          [...refused.map((s) => `${s.name}: ${s.refused}.`), 'Clear that from the folder, then write again.', still]);
+        return;
+      }
+      const there = steps.filter((s) => s.exists).map((s) => s.target);
+      if (there.length && !await ask(there)) {
+        wrote('kept', 'Nothing was written: the files in the folder are as they were.', [still]);
+        return;
+      }
+      const byName = new Map(run.outputs.map((o) => [o.name, o]));
+      await folders.write(dir, steps, (s) => blobOf(byName.get(s.name)));
+      const after = await folders.changed(dir, run.inputs);
+      const changedNote = after.length
+        ? [`${list(after.map((c) => c.name))} changed while the files were written, so what was written may not fit ${after.length === 1 ? 'it' : 'them'}: convert again.`]
+        : [];
+      const failed = steps.find((s) => s.outcome === 'failed');
+      const names = (outcomes) => steps.filter((s) => outcomes.includes(s.outcome)).map((s) => s.target);
+      if (failed) {
+        const now = names(['written', 'replaced']);
+        const old = steps.filter((s) => s.exists && (s.outcome === 'failed' || s.outcome === 'left')).map((s) => s.target);
+        const none = steps.filter((s) => !s.exists && (s.outcome === 'failed' || s.outcome === 'left')).map((s) => s.target);
+        wrote('failed', `Writing stopped at ${failed.target}: the browser said ${failed.why}.`, [
+          now.length ? `New in ${where}: ${list(now)}.` : `Nothing new stands in ${where}.`,
+          ...(old.length ? [`As ${old.length === 1 ? 'it was' : 'they were'}: ${list(old)}.`] : []),
+          ...(none.length ? [`Not written: ${list(none)}.`] : []),
+          ...changedNote, 'The set in the folder is not complete: download the files, or write again.', still], steps);
+        return;
+      }
+      const replaced = names(['replaced']);
+      wrote(after.length ? 'warning' : 'done', `Wrote the ${plural(steps.length, 'file', 'files')} into ${where}` +
+        (replaced.length ? `, replacing ${list(replaced)}.` : '.'),
+      [...changedNote, ...(after.length ? [] : ['Run vgasetup.exe there to choose the new driver.'])], steps);
+    } catch (e) {
+      wrote('failed', 'Writing into the folder failed.', [`The browser said: ${said(e)}.`, still]);
+    } finally {
+      writing = false;
+      controls();
+    }
+  }
+
   if (worker) {
     worker.onmessage = (event) => {
       const m = event.data;
@@ -483,13 +655,48 @@
   $('files').addEventListener('change', (e) => { add([...e.target.files]); e.target.value = ''; });
   $('folder').addEventListener('change', (e) => { fromFolder([...e.target.files]); e.target.value = ''; });
   $('choose').addEventListener('click', () => $('files').click());
-  $('choose-folder').addEventListener('click', () => $('folder').click());
+  // A folder the browser gives as a handle, which the page may later ask
+  // to write; else the folder input, which gives its files alone.
+  $('choose-folder').addEventListener('click', async () => {
+    if (!folders.can()) {
+      $('folder').click();
+      return;
+    }
+    let dir;
+    try {
+      dir = await self.showDirectoryPicker({ id: 'hiresgen', mode: 'read' });
+    } catch (e) {
+      if (!e || e.name !== 'AbortError') setStatus('failed', 'The browser did not give the page the folder.', `It said: ${e && e.message ? e.message : e}.`);
+      return;
+    }
+    await fromHandle(dir);
+  });
   $('clear').addEventListener('click', () => {
-    if (running) return;
+    if (running || writing) return;
     selection.clear();
     leftOutOfFolder = 0;
+    folder = null;
+    clearResults();
+    setStatus('idle', 'Pick the files, then press Convert.');
     showSelection();
   });
+  $('write').addEventListener('click', () => writeIntoFolder());
+
+  // The files directly in a folder the browser gave as a handle.
+  async function fromHandle(dir) {
+    const files = [];
+    let leftOut = 0;
+    try {
+      for await (const entry of dir.values()) {
+        if (entry.kind === 'file') files.push(await entry.getFile());
+        else leftOut++;
+      }
+    } catch (e) {
+      setStatus('failed', `The browser did not let the page read the folder ${dir.name}.`, `It said: ${e && e.message ? e.message : e}.`);
+      return;
+    }
+    add(files, leftOut, dir);
+  }
   $('convert').addEventListener('click', convert);
 
   // A drop anywhere on the page: files, and the files directly inside a
@@ -501,11 +708,21 @@
     e.preventDefault();
     drop.classList.remove('over');
     if (running) return;
-    const entries = [...e.dataTransfer.items].map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
+    const items = [...e.dataTransfer.items];
+    // A folder's handle must be asked for before the drop's first await.
+    const handles = items.map((i) => (i.getAsFileSystemHandle && folders.can() ? i.getAsFileSystemHandle().catch(() => null) : null));
+    const entries = items.map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
     // Files alone are taken as they come: only a folder needs its entries read.
     if (!entries.some((entry) => entry.isDirectory)) {
       add([...e.dataTransfer.files]);
       return;
+    }
+    if (items.length === 1 && entries.length === 1 && handles[0]) {
+      const dir = await handles[0];
+      if (dir && dir.kind === 'directory') {
+        await fromHandle(dir);
+        return;
+      }
     }
     const files = [];
     let leftOut = 0;

@@ -130,6 +130,10 @@ return {
   note: $('outputs-note').textContent,
   zip: $('zip-line').hidden ? null : {text: $('zip').textContent, href: $('zip').href, download: $('zip').download, blob: blob($('zip').href)},
   report: $('report-line').hidden ? null : {href: $('report-save').href, download: $('report-save').download, blob: blob($('report-save').href)},
+  folder: $('folder-part').hidden ? null : {button: !$('write').hidden, note: $('folder-note').textContent,
+    ask: $('ask').hidden ? null : $('ask-text').textContent, state: $('written').dataset.state || null,
+    written: $('written').textContent,
+    items: [...document.querySelectorAll('#written li')].map((li) => [li.dataset.name, li.dataset.outcome])},
   active: document.activeElement && (document.activeElement.id || document.activeElement.download || document.activeElement.tagName),
   problems: window.hiresgenTest ? window.hiresgenTest.problems : null,
   resources: performance.getEntriesByType('resource').map((e) => e.name),
@@ -313,6 +317,27 @@ class PageCase:
             inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
             self.assertEqual([u for u in urls if u != own and not u.startswith(inside)], [], "the page made network requests")
             self.assertEqual(self.browser.console_problems(), [], "the console shows problems")
+
+
+def serve(scratch):
+    """The page served from 127.0.0.1 on a port the system picks: its URL,
+    the paths asked for, and the server, to shut down."""
+    import functools
+    import http.server
+    import threading
+    served = scratch / "served"
+    served.mkdir(exist_ok=True)
+    shutil.copy(PAGE, served / "index.html")
+    asked = []
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            asked.append(self.path)
+
+    handler = functools.partial(Handler, directory=str(served))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return f"http://127.0.0.1:{server.server_address[1]}/index.html", asked, server
 
 
 _sample = {}
@@ -584,6 +609,203 @@ class Failures(PageCase, unittest.TestCase):
         self.assertPageIsProgram(expected, self.convert(), "a second run")
 
 
+# The browser-private storage's folder arguments[0], made afresh with
+# arguments[1]'s files (name: base64, or null for a folder); or, with
+# arguments[1] null, its files as they stand (name: base64, or null for a
+# folder). The page's folder chooser then gives that folder.
+PRIVATE_FOLDER = """
+const [name, files, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+(async () => {
+  const root = await navigator.storage.getDirectory();
+  if (files === null) {
+    const dir = await root.getDirectoryHandle(name), got = {};
+    for await (const [n, h] of dir.entries()) {
+      if (h.kind !== 'file') { got[n] = null; continue; }
+      const b = new Uint8Array(await (await h.getFile()).arrayBuffer());
+      let text = '';
+      for (let i = 0; i < b.length; i += 32768) text += String.fromCharCode(...b.subarray(i, i + 32768));
+      got[n] = btoa(text);
+    }
+    return got;
+  }
+  await root.removeEntry(name, {recursive: true}).catch(() => {});
+  const dir = await root.getDirectoryHandle(name, {create: true});
+  for (const [n, data] of Object.entries(files)) {
+    if (data === null) { await dir.getDirectoryHandle(n, {create: true}); continue; }
+    const w = await (await dir.getFileHandle(n, {create: true})).createWritable();
+    await w.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+    await w.close();
+  }
+  window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+  return {};
+})().then(done, (e) => done({error: String(e)}));"""
+
+
+class Folder(PageCase, unittest.TestCase):
+    """Writing the outputs into the folder the inputs came from. The same
+    code that writes a folder the user picks writes a folder of the
+    browser's private storage here, which the page's folder chooser is
+    made to give, over http from 127.0.0.1 (the storage wants a secure
+    origin). Each row's folder afterwards is the POSIX program's, or, where
+    the page refuses, the folder as it was."""
+
+    def folder(self, name, files=None):
+        b64 = None if files is None else {n: None if d is None else base64.b64encode(d).decode() for n, d in files.items()}
+        got = self.browser.async_script(PRIVATE_FOLDER, name, b64)
+        self.assertNotIn("error", got or {}, f"the private folder {name}")
+        return None if files is not None else {n: None if d is None else base64.b64decode(d) for n, d in got.items()}
+
+    def test_where_the_browser_cannot_write_a_folder(self):
+        """Without a folder chooser (Firefox, WebKit), one sentence in place
+        of the button; with one (Chromium), the button, which asks for the
+        folder where the files were picked as files."""
+        _, picked = self.layout("no-chooser", sample_files())
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        state = self.convert()
+        self.assertEqual(state["state"], "done")
+        if ENGINE == "chromium":
+            self.assertEqual((state["folder"]["button"], state["folder"]["note"]),
+                             (True, "Asks for the folder that holds the files you picked, and puts the new ones beside them."))
+        else:
+            self.assertEqual((state["folder"]["button"], state["folder"]["note"]),
+                             (False, "This browser cannot write into a folder: download the files, then move them into the environment's folder."))
+        self.assertNoRequest()
+
+    def test_written_into_the_folder(self):
+        if ENGINE == "webkit":
+            print("\nwebkit: not driven here, writing a folder: WebKitGTK gives a page no folder to write", file=sys.stderr)
+            return
+        url, _, server = serve(self.scratch)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        files = sample_files()
+        old = b"an old output"
+        # Stubs that the page's writes meet, by the name of the file written.
+        fail_at_grb = """
+            const real = FileSystemFileHandle.prototype.createWritable;
+            FileSystemFileHandle.prototype.createWritable = function (...a) {
+              if (this.name.toUpperCase() === 'VGAHIRES.GRB') return Promise.reject(new DOMException('no room', 'QuotaExceededError'));
+              return real.apply(this, a);
+            };"""
+        change_while_writing = """
+            const real = FileSystemFileHandle.prototype.createWritable;
+            FileSystemFileHandle.prototype.createWritable = async function (...a) {
+              const w = await real.apply(this, a);
+              if (this.name !== 'vesa800.lgo') return w;
+              const close = w.close;
+              w.close = async function () {
+                const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(window.hiresgenFolderName);
+                const c = await (await dir.getFileHandle('egahires.lgo')).createWritable();
+                await c.write(new Uint8Array([1, 2, 3]));
+                await c.close();
+                return close.call(this);
+              };
+              return w;
+            };"""
+        denied = "FileSystemDirectoryHandle.prototype.requestPermission = async () => 'denied';"
+        # what: (the folder's files beside the sample's, the answer at the ask
+        # (None: no ask), the written state, its items' outcomes by name, a
+        # script run before the write, a change to the folder after the run).
+        ok = {n: "written" for n in OUTPUTS}
+        rows = {
+            "a fresh folder": ({}, None, "done", ok, None, None),
+            "existing outputs, one in other letters": ({"vgahires.drv": old, "VESA800.DRV": old}, True, "done",
+                                                       dict(ok, **{"VGAHIRES.DRV": None, "vgahires.drv": "replaced",
+                                                                   "VESA800.DRV": "replaced"}), None, None),
+            "existing outputs kept at the ask": ({"vgahires.drv": old}, False, "kept", {}, None, None),
+            "a second spelling": ({"vgahires.grb": old, "VGAHIRES.GRB": old}, None, "refused", {}, None, None),
+            "a folder under an output's name": ({"vesa800.lgo": None}, None, "refused", {}, None, None),
+            # Its size kept: only its time tells.
+            "an input changed after the run": ({}, None, "refused", {}, None, {"egahires.lgo": bytes(reversed(files["egahires.lgo"]))}),
+            "an input gone after the run": ({}, None, "refused", {}, None, {"setup.exe": "gone"}),
+            "writing refused": ({}, None, "refused", {}, denied, None),
+            "a write that fails part-way": ({"VESA800.DRV": old, "vesa800.grb": old}, True, "failed",
+                                            {"VGAHIRES.DRV": "written", "VESA800.DRV": "replaced", "vgasetup.exe": "written",
+                                             "vgahires.grb": "failed", "vgahires.lgo": "left", "vesa800.grb": "left",
+                                             "vesa800.lgo": "left"}, fail_at_grb, None),
+            "an input changed while writing": ({}, None, "warning", ok, change_while_writing, None),
+        }
+        for number, (what, (extra, answer, outcome, items, before_write, after_run)) in enumerate(rows.items()):
+            with self.subTest(what):
+                name = f"row{number}"
+                start = dict(files, **extra)
+                self.open(url)
+                self.folder(name, start)
+                self.browser.script(f"window.hiresgenFolderName = '{name}';")
+                self.browser.click("choose-folder")
+                self.wait(lambda s: s["picked"].startswith(f"{len(start)} file") or
+                          s["picked"].startswith(f"{len([d for d in start.values() if d is not None])} file"), "the folder picked")
+                state = self.convert()
+                self.assertEqual(state["state"], "done", what)
+                self.assertEqual(state["folder"]["note"], f"Puts the 7 files beside the ones you picked, in {name}.")
+                for file, data in (after_run or {}).items():
+                    self.browser.async_script("""
+                        const [folder, file, data, done] = arguments;
+                        (async () => {
+                          const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
+                          if (data === null) return dir.removeEntry(file);
+                          const w = await (await dir.getFileHandle(file)).createWritable();
+                          await w.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+                          await w.close();
+                        })().then(() => done(null), (e) => done(String(e)));""", name, file,
+                                              None if data == "gone" else base64.b64encode(data).decode())
+                if before_write:
+                    self.browser.script(before_write)
+                self.browser.click("write")
+                if answer is not None:
+                    state = self.wait(lambda s: s["folder"]["ask"] is not None or s["folder"]["state"] is not None,
+                                      "the ask before replacing")
+                    self.assertIsNotNone(state["folder"]["ask"], f"{what}: replaced without asking: {state['folder']['written']}")
+                    there = [n for n in start if n.upper() in {o.upper() for o in OUTPUTS} and start[n] is not None]
+                    for n in there:
+                        self.assertIn(n, state["folder"]["ask"], f"{what}: the ask names each file replaced")
+                    self.browser.click("replace" if answer else "keep")
+                state = self.wait(lambda s: s["folder"]["state"] is not None, "the folder written")
+                self.assertEqual(state["folder"]["state"], outcome, f"{what}: {state['folder']['written']}")
+                got = dict(state["folder"]["items"])
+                self.assertEqual(got, {n: o for n, o in items.items() if o}, f"{what}: the list of what became of each")
+                after = self.folder(name)
+                if outcome in ("done", "warning"):
+                    posix, _ = self.layout(f"folder-{number}", {n: d for n, d in start.items() if d is not None})
+                    expected = posix_run(posix)
+                    want = dict({n: d for n, d in start.items()}, **expected["made"])
+                    if outcome == "warning":
+                        want["egahires.lgo"] = bytes([1, 2, 3])
+                        self.assertIn("egahires.lgo changed while the files were written", state["folder"]["written"])
+                    self.assertEqual(after, want, f"{what}: the folder is the program's")
+                elif outcome == "failed":
+                    posix, _ = self.layout(f"folder-{number}", files)
+                    made = posix_run(posix)["made"]
+                    want = dict(start, **{n: made[n] for n in ("VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe")})
+                    self.assertEqual(after, want, f"{what}: the files before the failure new, the rest as they were")
+                    for words in ("Writing stopped at vgahires.grb: the browser said QuotaExceededError.",
+                                  "New in row8: VGAHIRES.DRV, VESA800.DRV and vgasetup.exe.", "As it was: vesa800.grb.",
+                                  "Not written: vgahires.grb, vgahires.lgo and vesa800.lgo."):
+                        self.assertIn(words, state["folder"]["written"], what)
+                else:
+                    want = dict(start)
+                    for file, data in (after_run or {}).items():
+                        if data == "gone":
+                            del want[file]
+                        else:
+                            want[file] = data
+                    self.assertEqual(after, want, f"{what}: nothing written")
+                    self.assertIn("The downloads above still hold every file.", state["folder"]["written"])
+                if what == "a second spelling":
+                    self.assertIn("vgahires.grb: the folder holds it under 2 spellings", state["folder"]["written"])
+                if what == "a folder under an output's name":
+                    self.assertIn("vesa800.lgo: a folder stands under that name.", state["folder"]["written"])
+                if what == "an input changed after the run":
+                    self.assertIn("egahires.lgo changed since it was read.", state["folder"]["written"])
+                if what == "an input gone after the run":
+                    self.assertIn("setup.exe is not there.", state["folder"]["written"])
+                if what == "writing refused":
+                    self.assertIn(f"the browser did not let the page write into {name}", state["folder"]["written"])
+                self.assertEqual(state["active"], "written", f"{what}: focus moves to what became of the files")
+        self.assertNoRequest(url)
+
+
 class Usability(PageCase, unittest.TestCase):
     def test_keyboard_labels_and_a_phone_screen(self):
         self.open()
@@ -609,13 +831,19 @@ class Usability(PageCase, unittest.TestCase):
         # The large target and the folder button open their choosers: the
         # chooser itself is the system's, so the test notes which input
         # was asked to open one in its place.
+        # Where the browser has a folder chooser of its own (Chromium), the
+        # folder button opens that one, for a folder the page may write.
         self.browser.script("""
             window.hiresgenOpened = [];
-            HTMLInputElement.prototype.click = function () { hiresgenOpened.push(this.id); };""")
+            HTMLInputElement.prototype.click = function () { hiresgenOpened.push(this.id); };
+            if (window.showDirectoryPicker) {
+              window.showDirectoryPicker = (o) => { hiresgenOpened.push(`folder chooser, ${o.mode}`); return new Promise(() => {}); };
+            }""")
         for id_ in ("choose", "choose-folder"):
             self.browser.script(f"document.getElementById('{id_}').focus()")
             self.browser.press(browsers.ENTER)
-        self.assertEqual(self.browser.script("return hiresgenOpened"), ["files", "folder"])
+        self.assertEqual(self.browser.script("return hiresgenOpened"),
+                         ["files", "folder chooser, read" if ENGINE == "chromium" else "folder"])
         self.browser.script("document.getElementById('convert').focus()")
         runs = self.state()["runs"]
         self.browser.press(browsers.ENTER)
@@ -630,7 +858,9 @@ class Usability(PageCase, unittest.TestCase):
         for _ in range(10):
             self.browser.press(browsers.TAB)
             reached.append(self.state()["active"])
-        self.assertEqual(reached, ["zip", *OUTPUTS, "report", "report-save"])
+        # Where the page can write a folder, its button follows the zip.
+        writes = ["write"] if ENGINE == "chromium" else []
+        self.assertEqual(reached, ["zip", *writes, *OUTPUTS, "report", "report-save"][:10])
         # A phone-sized screen: nothing wider than the screen, the report wrapped.
         self.browser.set_size(360, 740)
         widths = self.browser.script("const r = document.getElementById('report');"
@@ -652,23 +882,8 @@ class Usability(PageCase, unittest.TestCase):
     def test_served_by_a_static_host(self):
         """The same page from a web server: the page itself is its one
         request."""
-        import functools
-        import http.server
-        import threading
-        served = self.scratch / "served"
-        served.mkdir()
-        shutil.copy(PAGE, served / "index.html")
-        asked = []
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                asked.append(self.path)
-
-        handler = functools.partial(Handler, directory=str(served))
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url, asked, server = serve(self.scratch)
         try:
-            url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
             posix, picked = self.layout("served", sample_files())
             expected = posix_run(posix)
             self.browser.requests()  # what came before
