@@ -806,6 +806,49 @@ class Folder(PageCase, unittest.TestCase):
         self.assertNoRequest(url)
 
 
+    def test_a_folder_picked_at_the_write(self):
+        """Files picked as files: the button asks for their folder, which
+        must hold them as they were read; one that does not is refused."""
+        if ENGINE == "webkit":
+            print("\nwebkit: not driven here, writing a folder: WebKitGTK gives a page no folder to write", file=sys.stderr)
+            return
+        url, _, server = serve(self.scratch)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        posix, picked = self.layout("at-the-write", sample_files())
+        expected = posix_run(posix)
+        for how in ("the folder's own files", "the same bytes from elsewhere"):
+            with self.subTest(how):
+                self.open(url)
+                self.folder("own", sample_files())
+                if how == "the folder's own files":
+                    # Dropped as files, as the folder's own File objects.
+                    self.browser.async_script("""
+                        const done = arguments[arguments.length - 1];
+                        (async () => {
+                          const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('own');
+                          const t = new DataTransfer();
+                          for await (const h of dir.values()) t.items.add(await h.getFile());
+                          document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true}));
+                        })().then(() => done(null), (e) => done(String(e)));""")
+                    self.wait(lambda s: s["picked"] == "4 files picked.", "the dropped files")
+                else:
+                    self.pick(sorted(picked.iterdir()), 4)
+                state = self.convert()
+                self.assertEqual(state["folder"]["note"],
+                                 "Asks for the folder that holds the files you picked, and puts the new ones beside them.")
+                self.browser.click("write")
+                state = self.wait(lambda s: s["folder"]["state"] is not None, "the folder written")
+                if how == "the folder's own files":
+                    self.assertEqual(state["folder"]["state"], "done", state["folder"]["written"])
+                    self.assertEqual(self.folder("own"), dict(sample_files(), **expected["made"]))
+                else:
+                    self.assertEqual(state["folder"]["state"], "refused", state["folder"]["written"])
+                    self.assertIn("Nothing was written: own does not hold the files as they were read.", state["folder"]["written"])
+                    self.assertEqual(self.folder("own"), sample_files())
+        self.assertNoRequest(url)
+
+
 class Usability(PageCase, unittest.TestCase):
     def test_keyboard_labels_and_a_phone_screen(self):
         self.open()
