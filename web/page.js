@@ -4,6 +4,28 @@
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
+  // A page that cannot start says so where the user looks, and why, with
+  // nothing left to press.
+  function broken(title, detail) {
+    for (const b of document.querySelectorAll('button')) b.disabled = true;
+    $('convert').setAttribute('aria-disabled', 'true');
+    const status = $('status');
+    status.dataset.state = 'failed';
+    status.textContent = '';
+    for (const [text, cls] of [[`\u2716 ${title}`, 'title'], [detail, '']]) {
+      const p = document.createElement('p');
+      p.className = cls;
+      p.textContent = text;
+      status.append(p);
+    }
+    $('convert-why').textContent = '';
+  }
+  if (typeof WebAssembly !== 'object') {
+    broken('This browser runs no WebAssembly, which the page needs to convert the files.',
+           'Turn WebAssembly on (in Firefox: javascript.options.wasm in about:config), or open the page in another browser.');
+    return;
+  }
+  try {
   const host = hiresgenHost();
   const folders = hiresgenFolder();
   const moduleBytes = Uint8Array.from(atob(hiresgenModule), (c) => c.charCodeAt(0));
@@ -108,13 +130,42 @@
 
   let worker = null;
   let workerReads = false;
-  try {
-    worker = new Worker(URL.createObjectURL(new Blob(
-      [`${runOver}\n(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
-    worker.postMessage({ probe: new File(['a file of the page\'s own'], 'probe.txt') });
-  } catch (e) {
-    worker = null;
+  const workerUrl = (() => {
+    try {
+      return URL.createObjectURL(new Blob([`${runOver}\n(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`],
+                                          { type: 'text/javascript' }));
+    } catch (e) {
+      return null;
+    }
+  })();
+  // A worker, started at load and again after a run is stopped, which
+  // ends the run it was doing.
+  function startWorker() {
+    if (!workerUrl) return null;
+    let w;
+    try {
+      w = new Worker(workerUrl);
+      w.postMessage({ probe: new File(['a file of the page\'s own'], 'probe.txt') });
+    } catch (e) {
+      return null;
+    }
+    w.onmessage = (event) => {
+      const m = event.data;
+      if (m.reads !== undefined) {
+        workerReads = m.reads;
+        return;
+      }
+      if (!running) return;  // a second word on a run already ended
+      if (m.unread) unread = m.unread.map((u) => ({ file: sent[u.index], reason: u.reason }));
+      finished(m);
+    };
+    w.onerror = (event) => {
+      event.preventDefault();
+      if (running) finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
+    };
+    return w;
   }
+  worker = startWorker();
 
   // The selection is one directory: a later file of the same name takes an
   // earlier one's place, as a copy into one folder would.
@@ -133,15 +184,20 @@
   let folder = null;
   let made = null;
   let writing = false;
+  let runToken = 0;  // the run under way; a stopped one's late reads are dropped
 
   // A change of the selection takes the last run's outcome away with it.
   function add(files, leftOut, dir) {
-    if (running || writing) return;
+    if (running || writing) {
+      $('busy').hidden = false;
+      return;
+    }
     for (const f of files) selection.set(f.name, f);
     leftOutOfFolder += leftOut || 0;
     folder = dir || null;
     clearResults();
-    setStatus('idle', 'Pick the files, then press Convert.');
+    $('busy').hidden = true;
+    setStatus('idle', '');
     showSelection();
   }
 
@@ -180,7 +236,10 @@
       const item = document.createElement('li');
       const title = g.names.map((n) => n.shown).join(' or ');
       item.dataset.name = g.names[0].name;
-      if (!g.file) {
+      if (!g.file && files.length === 0) {
+        item.dataset.found = 'none';
+        item.textContent = `${title}, ${g.role}: not picked yet`;
+      } else if (!g.file) {
         item.dataset.found = 'no';
         item.textContent = `${title}, ${g.role}: missing, and the program needs it`;
         problems.push(`${title} is missing`);
@@ -201,13 +260,20 @@
       }
       ul.append(item);
     }
-    const rest = files.length - read.size;
+    const rest = files.filter((f) => !read.has(f));
     $('picked').textContent = files.length === 0 ? 'Nothing picked yet.' :
       `${plural(files.length, 'file', 'files')} picked` +
-      (rest ? `, ${rest} of them not read by the program` : '') +
+      (rest.length ? `, ${rest.length} of them not read by the program: ${list(rest.map(from))}` : '') +
       (leftOutOfFolder ? `; ${leftOutOfFolder} in subfolders left out, as the program reads only its own folder` : '') + '.';
     const why = $('convert-why');
-    why.textContent = problems.length ? `Convert needs every file the program reads: ${list(problems)}.` : '';
+    why.textContent = files.length === 0 ? 'Pick the files first.' :
+      problems.length ? `Convert needs every file the program reads: ${list(problems)}.` : '';
+    if (problems.length) why.dataset.bad = 'yes';
+    else delete why.dataset.bad;
+    if ($('status').dataset.state === 'idle') {
+      setStatus('idle', files.length === 0 ? 'Pick the files, then press Convert.' :
+        problems.length ? 'Convert waits for the files named beside it.' : 'Ready: press Convert.');
+    }
     controls();
   }
 
@@ -215,14 +281,13 @@
   // and Convert only when every input is there and within its limit.
   function controls() {
     for (const id of ['choose', 'choose-folder', 'clear']) $(id).disabled = running || writing;
-    $('convert').disabled = running || writing || $('convert-why').textContent !== '';
+    $('convert').setAttribute('aria-disabled', String(running || writing || $('convert-why').textContent !== ''));
     $('write').disabled = running || writing;
   }
 
   function setStatus(state, title, ...details) {
     const status = $('status');
     status.dataset.state = state;
-    status.setAttribute('role', state === 'failed' ? 'alert' : 'status');
     status.textContent = '';
     const icon = { done: '\u2714 ', warning: '\u26a0 ', failed: '\u2716 ' }[state] || '';
     const head = document.createElement('p');
@@ -243,21 +308,28 @@
   // given by its number there (id) in place of its pieces. Two pieces of
   // a file are asked for at once: Chromium reads two at a time twice as
   // fast as one.
-  async function readInputs(files, send) {
+  async function readInputs(files, send, token) {
     const wanted = [...new Set(looked.filter((g) => g.file).map((g) => g.file))];
     const total = wanted.reduce((n, f) => n + f.size, 0);
     const progress = $('progress');
     let done = 0;
+    // The share read goes to a line of its own, outside the live status,
+    // which speaks only when the run starts, makes its files and ends.
     const show = () => {
       progress.value = total ? done / total : 1;
-      setStatus('running', `Reading the files: ${Math.floor(100 * (total ? done / total : 1))} % of ${megabytes(total)}`);
+      $('share').textContent = `Reading the files: ${Math.floor(100 * (total ? done / total : 1))} % of ${megabytes(total)}`;
     };
     // A small read is over in a few milliseconds: changing the status
     // first would make the browser draw it before the bytes come, which
     // doubles a small run's time in Chromium.
     const large = total >= piece;
     progress.hidden = !large;
-    if (large) show();
+    $('share').hidden = !large;
+    $('stop').hidden = !large;
+    if (large) {
+      setStatus('running', `Reading ${megabytes(total)} of files\u2026`);
+      show();
+    }
     const got = new Map();
     const ids = new Map(wanted.map((f, i) => [f, i]));
     await Promise.all(wanted.map(async (f) => {
@@ -267,6 +339,7 @@
         let next = read(0);
         for (let at = 0; at < f.size; at += piece) {
           const bytes = new Uint8Array(await next);
+          if (token !== runToken) return;
           if (at + piece < f.size) next = read(at + piece);
           done += bytes.length;
           if (send) send(ids.get(f), bytes);
@@ -292,6 +365,7 @@
     blobs = new Map();
     made = null;
     $('report').textContent = '';
+    $('report').removeAttribute('tabindex');
     $('outputs').textContent = '';
     $('outputs-note').textContent = 'None yet.';
     $('zip-line').hidden = true;
@@ -304,7 +378,7 @@
   }
 
   async function convert() {
-    if (running || $('convert').disabled) return;
+    if (running || $('convert').getAttribute('aria-disabled') === 'true') return;
     running = true;
     controls();
     clearResults();
@@ -317,8 +391,11 @@
       worker.postMessage({ read: sent.map((f) => ({ name: f.name, file: wanted.has(f) ? f : null })) });
       return;
     }
+    const token = ++runToken;
     const send = large ? (id, bytes) => worker.postMessage({ id, piece: bytes }, [bytes.buffer]) : null;
-    const { total, files } = await readInputs([...selection.values()], send);
+    const { total, files } = await readInputs([...selection.values()], send, token);
+    if (token !== runToken) return;
+    $('stop').hidden = true;
     if (total >= piece) setStatus('running', 'Making the files\u2026');
     if (large) worker.postMessage({ files });
     else finished(runOver(host, module, files));
@@ -400,7 +477,11 @@
   function finished(result) {
     const elapsed = performance.now() - startedAt;
     $('progress').hidden = true;
+    $('share').hidden = true;
+    $('stop').hidden = true;
+    $('busy').hidden = true;
     const report = $('report');
+    report.tabIndex = 0;
     for (const piece of result.report) {
       const span = document.createElement('span');
       span.className = piece.stream;
@@ -428,18 +509,23 @@
       lazy(a, zip);
       a.textContent = result.status === 0 ? 'Download all (zip)' :
         `Download the ${plural(whole.length, 'file', 'files')} made before the failure (zip)`;
+      a.className = result.status === 0 ? '' : 'minor';
       $('zip-line').hidden = false;
     }
-    // Why the browser gave no bytes: a file gone from where it was picked,
-    // or a browser that lets no page opened as a file read files.
-    const gone = unread.filter((u) => u.reason === 'NotFoundError').map((u) => from(u.file));
-    const refused = unread.filter((u) => u.reason !== 'NotFoundError');
+    // Why the browser gave no bytes. Where it gave those of another file
+    // of the run, or says the file is not found, it reads files: the one it
+    // would not give was removed, moved or changed since it was picked.
+    // Only where it gave none may it be a browser that lets no page opened
+    // as a file read files.
+    const wantedCount = new Set(looked.filter((g) => g.file).map((g) => g.file)).size;
+    const readSome = unread.length < wantedCount || unread.every((u) => u.reason === 'NotFoundError');
     const fileNote = [];
-    if (gone.length) fileNote.push(`${list(gone)} ${gone.length === 1 ? 'is' : 'are'} no longer where ${gone.length === 1 ? 'it was' : 'they were'} picked: pick ${gone.length === 1 ? 'it' : 'them'} again.`);
-    if (refused.length) {
-      fileNote.push(`The browser did not let the page read ${list(refused.map((u) => from(u.file)))} (${refused[0].reason}).` +
-        (location.protocol === 'file:' ? ' Some browsers do not let a page opened as a file read files: open the page over http or in another browser.' : '') +
-        ' If a file was changed since it was picked, pick it again.');
+    const one = unread.length === 1;
+    if (unread.length && readSome) {
+      fileNote.push(`${list(unread.map((u) => from(u.file)))} could not be read: ${one ? 'it was' : 'they were'} removed, moved or changed since ${one ? 'it was' : 'they were'} picked. Pick ${one ? 'it' : 'them'} again, then convert.`);
+    } else if (unread.length) {
+      fileNote.push(`The browser did not let the page read any of the files (${unread[0].reason}).` +
+        (location.protocol === 'file:' ? ' Some browsers do not let a page opened as a file read files: open the page over http or in another browser.' : ''));
     }
     if (result.status === 0) {
       $('outputs-note').textContent = whole.length > 1 && !zip ? 'Too large for one zip: download them one by one.' : 'Download all at once, or each on its own.';
@@ -465,6 +551,14 @@
         : 'The program made no file.';
       markFailed(errors);
       setStatus('failed', 'The conversion failed.', `The program stopped: ${errors || 'it said nothing.'}`, ...fileNote);
+      if (unread.length && readSome) {
+        const again = document.createElement('button');
+        again.type = 'button';
+        again.id = 'pick-again';
+        again.textContent = one ? `Pick ${from(unread[0].file)} again` : 'Pick them again';
+        again.addEventListener('click', () => $('files').click());
+        $('status').append(again);
+      }
     } else {
       $('outputs-note').textContent = 'The run did not finish: what it made is not a complete set.';
       setStatus('failed', 'The conversion failed: the page could not run it.', `The browser said: ${result.crash}.`);
@@ -628,22 +722,22 @@
     }
   }
 
-  if (worker) {
-    worker.onmessage = (event) => {
-      const m = event.data;
-      if (m.reads !== undefined) {
-        workerReads = m.reads;
-        return;
-      }
-      if (!running) return;  // a second word on a run already ended
-      if (m.unread) unread = m.unread.map((u) => ({ file: sent[u.index], reason: u.reason }));
-      finished(m);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      if (running) finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
-    };
+  // Stops a large run: its reads are let go, its worker ends, and nothing
+  // of it is shown.
+  function stop() {
+    if (!running) return;
+    runToken++;
+    if (worker) worker.terminate();
+    worker = startWorker();
+    running = false;
+    $('progress').hidden = true;
+    $('share').hidden = true;
+    $('stop').hidden = true;
+    setStatus('idle', 'Stopped: nothing was made. Press Convert to run it again.');
+    controls();
+    $('status').focus({ preventScroll: true });
   }
+  $('stop').addEventListener('click', stop);
 
   // Only the files directly in a picked folder: the program reads its own
   // folder, never a subfolder.
@@ -677,7 +771,7 @@
     leftOutOfFolder = 0;
     folder = null;
     clearResults();
-    setStatus('idle', 'Pick the files, then press Convert.');
+    setStatus('idle', '');
     showSelection();
   });
   $('write').addEventListener('click', () => writeIntoFolder());
@@ -707,7 +801,10 @@
   window.addEventListener('drop', async (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    if (running) return;
+    if (running || writing) {
+      $('busy').hidden = false;
+      return;
+    }
     const items = [...e.dataTransfer.items];
     // A folder's handle must be asked for before the drop's first await.
     const handles = items.map((i) => (i.getAsFileSystemHandle && folders.can() ? i.getAsFileSystemHandle().catch(() => null) : null));
@@ -746,4 +843,7 @@
   });
 
   showSelection();
+  } catch (e) {
+    broken('The page could not start.', `The browser said: ${e && e.message ? e.message : e}. Reload the page, or open it in another browser.`);
+  }
 })();

@@ -118,17 +118,19 @@ return {
   picked: $('picked').textContent,
   found: [...document.querySelectorAll('#found li')].map((li) => ({name: li.dataset.name, found: li.dataset.found,
                                                                    failed: li.dataset.failed || null, text: li.textContent})),
-  convert: !$('convert').disabled, why: $('convert-why').textContent,
+  convert: $('convert').getAttribute('aria-disabled') !== 'true', why: $('convert-why').textContent,
   disabled: ['choose', 'choose-folder', 'clear'].filter((id) => $(id).disabled),
   state: s.dataset.state, role: s.getAttribute('role'), status: s.textContent, runs: Number(s.dataset.runs || 0),
-  ms: Number(s.dataset.ms || 0),
+  ms: Number(s.dataset.ms || 0), share: $('share').hidden ? null : $('share').textContent, stop: !$('stop').hidden,
+  busy: !$('busy').hidden, again: $('pick-again') && $('pick-again').textContent, reportTab: $('report').hasAttribute('tabindex'),
   stdout: text('#report .out'), stderr: text('#report .err'), both: $('report').textContent,
   outputs: [...document.querySelectorAll('#outputs li')].map((li) => {
     const a = li.querySelector('a');
     return {text: li.textContent, href: a && a.href, download: a && a.download, blob: a && blob(a.href)};
   }),
   note: $('outputs-note').textContent,
-  zip: $('zip-line').hidden ? null : {text: $('zip').textContent, href: $('zip').href, download: $('zip').download, blob: blob($('zip').href)},
+  zip: $('zip-line').hidden ? null : {text: $('zip').textContent, href: $('zip').href, download: $('zip').download, blob: blob($('zip').href),
+                                     minor: $('zip').className === 'minor'},
   report: $('report-line').hidden ? null : {href: $('report-save').href, download: $('report-save').download, blob: blob($('report-save').href)},
   folder: $('folder-part').hidden ? null : {button: !$('write').hidden, note: $('folder-note').textContent,
     ask: $('ask').hidden ? null : $('ask-text').textContent, state: $('written').dataset.state || null,
@@ -275,7 +277,7 @@ class PageCase:
         self.assertEqual(state["stderr"], expected["stderr"], f"{what}: standard error")
         warned = expected["status"] == 0 and "No pattern found" in expected["stderr"]
         self.assertEqual(state["state"], "failed" if expected["status"] else "warning" if warned else "done", f"{what}: the state")
-        self.assertEqual(state["role"], "alert" if expected["status"] else "status", f"{what}: how it is announced")
+        self.assertEqual(state["role"], "status", f"{what}: one way of being announced, whatever the outcome")
         self.assertEqual(state["active"], "status", f"{what}: focus moves to the outcome")
         if expected["status"]:
             for line in expected["stderr"].splitlines():
@@ -298,6 +300,7 @@ class PageCase:
             self.assertEqual((state["zip"]["download"], state["zip"]["blob"]["type"]), ("hiresgen-outputs.zip", "application/zip"))
             self.assertEqual(state["zip"]["text"], "Download all (zip)" if expected["status"] == 0 else
                              f"Download the {len(offered)} file{'' if len(offered) == 1 else 's'} made before the failure (zip)")
+            self.assertEqual(state["zip"]["minor"], expected["status"] != 0, f"{what}: an incomplete set is no main control")
             self.assertEqual(self.zipped(state)[0], offered, f"{what}: the zip holds what is offered")
         else:
             self.assertIsNone(state["zip"], f"{what}: no zip of nothing")
@@ -338,6 +341,19 @@ def serve(scratch):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return f"http://127.0.0.1:{server.server_address[1]}/index.html", asked, server
+
+
+def posix_inputs(files):
+    """The names of files that the program reads: the first spelling in
+    byte order of each input, the exact one first."""
+    read = []
+    for group in (("EGAHIRES.DRV", "EGAHIRES.EXE"), ("setup.exe",), ("egahires.grb",), ("egahires.lgo",)):
+        for name in group:
+            spelt = sorted(n for n in files if n.upper() == name.upper())
+            if spelt:
+                read.append(name if name in spelt else spelt[0])
+                break
+    return read
 
 
 _sample = {}
@@ -461,7 +477,12 @@ class Failures(PageCase, unittest.TestCase):
         self.open()
         state = self.state()
         self.assertFalse(state["convert"])
-        self.assertEqual([li["found"] for li in state["found"]], ["no"] * 4)
+        # Nothing is wrong yet: nothing is marked missing, nothing is red.
+        self.assertEqual([li["found"] for li in state["found"]], ["none"] * 4)
+        self.assertEqual((state["why"], state["state"], state["status"]), ("Pick the files first.", "idle", "Pick the files, then press Convert."))
+        red = self.browser.script("return getComputedStyle(document.getElementById('convert-why')).color ===" 
+                                  "getComputedStyle(document.querySelector('#found li')).color")
+        self.assertTrue(red, "the reason is in the list's colour, not the error colour")
         self.assertNoRequest()
 
     def test_runs_as_the_program(self):
@@ -492,8 +513,11 @@ class Failures(PageCase, unittest.TestCase):
                 self.open()
                 state = self.pick(sorted(picked.iterdir()), len(case))
                 unread = len(case) - 4
+                # The files not read are named, so that a look-alike name shows.
+                others = sorted(set(case) - set(posix_inputs(case)))
                 self.assertEqual(state["picked"], f"{len(case)} files picked" +
-                                 (f", {unread} of them not read by the program." if unread else "."), what)
+                                 (f", {unread} of them not read by the program: {', '.join(others)}." if unread else "."), what)
+                self.assertEqual(state["status"], "Ready: press Convert.", f"{what}: the status follows the selection")
                 roles = ("the EGA driver", "the setup program", "the driver's first companion", "the driver's second companion")
                 for li, role in zip(state["found"], roles):
                     self.assertIn(f", {role}: ", li["text"], f"{what}: each input's role in the list")
@@ -541,14 +565,15 @@ class Failures(PageCase, unittest.TestCase):
         failed = {"status": 1, "stdout": expected["stdout"], "stderr": stderr, "both": expected["stdout"] + stderr, "made": made}
         self.assertPageIsProgram(failed, state, "a companion gone", cut=("vgahires.grb",))
         self.assertIn("Made before the failure", state["note"])
-        # In the page's words, by the reason the engine gives: a file gone,
-        # or a read refused, where a page opened as a file is told what to do.
-        if "is no longer where it was picked" in state["status"]:
-            self.assertIn("egahires.grb is no longer where it was picked: pick it again.", state["status"])
-        else:
-            self.assertIn("The browser did not let the page read egahires.grb (", state["status"])
-            self.assertIn("open the page over http or in another browser", state["status"])
-        print(f"\n{ENGINE}: a removed companion reads as: {state['status']}", file=sys.stderr)
+        # The other files were read: this one is gone or changed, whatever
+        # the engine's reason, and the next step is beside the words.
+        self.assertIn("egahires.grb could not be read: it was removed, moved or changed since it was picked. "
+                      "Pick it again, then convert.", state["status"])
+        self.assertNotIn("open the page over http", state["status"])
+        self.assertEqual(state["again"], "Pick egahires.grb again")
+        self.browser.script("HTMLInputElement.prototype.click = function () { window.hiresgenOpened = this.id; };"
+                            "document.getElementById('pick-again').click();")
+        self.assertEqual(self.browser.script("return window.hiresgenOpened"), "files")
         line = next(li for li in state["found"] if li["name"] == "egahires.grb")
         self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
         self.assertNoRequest()
@@ -574,7 +599,7 @@ class Failures(PageCase, unittest.TestCase):
             }""")
         self.assertEqual((followed, href), (False, "#"))
         state = self.state(press=False)
-        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertEqual((state["state"], state["role"]), ("failed", "status"))
         self.assertIn(f"could not make {OUTPUTS[0]} ready to download", state["status"])
         self.assertIn("out of memory", state["status"])
         self.assertEqual(self.offered(self.state()), expected["made"])
@@ -593,7 +618,7 @@ class Failures(PageCase, unittest.TestCase):
             const post = Worker.prototype.postMessage;
             Worker.prototype.postMessage = function (m, ...rest) { return post.call(this, m && m.files ? { files: {} } : m, ...rest); };""")
         state = self.convert()
-        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertEqual((state["state"], state["role"]), ("failed", "status"))
         self.assertIn("The conversion failed: the page could not run it.", state["status"])
         self.assertIn("The browser said: ", state["status"])
         self.assertEqual((state["convert"], state["disabled"], state["outputs"]), (True, [], []))
@@ -607,6 +632,21 @@ class Failures(PageCase, unittest.TestCase):
         self.pick(sorted(picked.iterdir()), 4)
         self.assertPageIsProgram(expected, self.convert(), "a first run")
         self.assertPageIsProgram(expected, self.convert(), "a second run")
+        # Any change of the selection takes the outcome away: a clearing,
+        # and a new pick after a run.
+        for change in ("clear", "pick"):
+            if not self.state()["convert"]:
+                self.pick(sorted(picked.iterdir()), 4)
+            self.assertEqual(self.convert()["state"], "done")
+            if change == "clear":
+                self.browser.click("clear")
+                state = self.wait(lambda s: s["picked"] == "Nothing picked yet.", "the selection cleared")
+            else:
+                (picked / "EGAHIRES.DRV").write_bytes(b"another driver")
+                state = self.pick([picked / "EGAHIRES.DRV"], 4)
+            self.assertEqual((state["outputs"], state["zip"], state["report"], state["both"], state["state"], state["note"]),
+                             ([], None, None, "", "idle", "None yet."), f"after a {change}: the last run's outcome is gone")
+            self.assertIsNone(state["folder"], f"after a {change}")
 
 
 # The browser-private storage's folder arguments[0], made afresh with
@@ -859,6 +899,20 @@ class Usability(PageCase, unittest.TestCase):
               return !name.trim();
             }).map((e) => e.outerHTML);""")
         self.assertEqual(unlabelled, [])
+        # Before any pick: Convert, which may not be pressed yet, is still
+        # reached, its reason beside it; the empty report is no stop.
+        self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
+        order = []
+        for _ in range(10):
+            self.browser.press(browsers.TAB)
+            order.append(self.state()["active"])
+            if order[-1] == "convert":
+                break
+        # A fresh page's first Tab may only bring the focus into the page.
+        self.assertEqual([a for a in order if a != "BODY"], ["choose", "choose-folder", "clear", "convert"])
+        self.browser.press(browsers.ENTER)
+        state = self.state()
+        self.assertEqual((state["runs"], state["reportTab"]), (0, False), "a Convert that may not be pressed starts nothing")
         posix, picked = self.layout("keyboard", sample_files())
         expected = posix_run(posix)
         self.pick(sorted(picked.iterdir()), 4)
@@ -870,7 +924,7 @@ class Usability(PageCase, unittest.TestCase):
             order.append(self.state()["active"])
             if order[-1] == "convert":
                 break
-        self.assertEqual(order, ["choose", "choose-folder", "clear", "convert"])
+        self.assertEqual([a for a in order if a != "BODY"], ["choose", "choose-folder", "clear", "convert"])
         # The large target and the folder button open their choosers: the
         # chooser itself is the system's, so the test notes which input
         # was asked to open one in its place.
@@ -922,6 +976,43 @@ class Usability(PageCase, unittest.TestCase):
         self.assertEqual([2 * x for x in sizes[0]], sizes[1], "a larger font size is ignored")
         self.assertNoRequest()
 
+    def test_a_page_that_cannot_start(self):
+        """Without WebAssembly (Firefox's javascript.options.wasm off; in
+        Chromium the global taken away before the page's script), or with a
+        failure as the script starts, the page says what is missing and
+        what to do, and leaves nothing to press."""
+        rows = [("no WebAssembly", "delete window.WebAssembly",
+                 "\u2716 This browser runs no WebAssembly, which the page needs to convert the files."),
+                ("a failure at the start", "window.TextEncoder = undefined", "\u2716 The page could not start.")]
+        if ENGINE == "webkit":
+            print("\nwebkit: not driven here, a page that cannot start: WebKitWebDriver runs no script before the page's", file=sys.stderr)
+            return
+        for what, source, title in rows:
+            with self.subTest(what):
+                if ENGINE == "chromium":
+                    driver = self.browser.driver
+                    added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+                    try:
+                        self.browser.open(PAGE.as_uri())
+                        state = self.state()
+                    finally:
+                        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+                elif what == "no WebAssembly":
+                    import marionette
+                    other = marionette.Firefox(os.environ["FIREFOX"], self.scratch / "no-wasm", prefs={"javascript.options.wasm": False})
+                    try:
+                        other.get(PAGE.as_uri())
+                        state = other.execute_script(STATE, False)
+                    finally:
+                        other.quit()
+                else:
+                    continue
+                self.assertEqual(state["state"], "failed", what)
+                self.assertTrue(state["status"].startswith(title), f"{what}: {state['status']}")
+                self.assertIn("another browser", state["status"], f"{what}: what to do")
+                self.assertEqual(state["disabled"], ["choose", "choose-folder", "clear"], f"{what}: nothing to press")
+                self.assertFalse(state["convert"], what)
+
     def test_served_by_a_static_host(self):
         """The same page from a web server: the page itself is its one
         request."""
@@ -970,21 +1061,44 @@ class Large(PageCase, unittest.TestCase):
             const read = window.hiresgenRead = Blob.prototype.arrayBuffer;
             window.hiresgenHeld = [];
             Blob.prototype.arrayBuffer = function () { return new Promise((r) => hiresgenHeld.push(() => r(read.call(this)))); };""")
+        let_go = "while (hiresgenHeld.length) hiresgenHeld.shift()();"
+        # A run stopped while it reads: nothing made, the page ready again.
+        self.browser.click("convert")
+        state = self.wait(lambda s: s["stop"] and s["share"], "the first share read")
+        self.browser.script(let_go)
+        self.browser.click("stop")
+        state = self.state()
+        self.assertEqual((state["state"], state["status"], state["outputs"], state["zip"], state["stop"], state["convert"], state["disabled"]),
+                         ("idle", "Stopped: nothing was made. Press Convert to run it again.", [], None, False, True, []))
+        self.browser.script(let_go)
         runs = self.state()["runs"]
         self.browser.click("convert")
-        shares = []
+        shares, statuses, dropped = [], [], False
         while True:
             state = self.state()
             if state["runs"] == runs + 1:
                 break
-            if state["state"] == "running" and state["status"].startswith("Reading the files: "):
+            if not statuses or statuses[-1] != state["status"]:
+                statuses.append(state["status"])
+            if state["state"] == "running" and state["share"]:
                 self.assertEqual(state["disabled"], ["choose", "choose-folder", "clear"], "the selection may change mid-run")
                 self.assertFalse(state["convert"])
-                share = state["status"]
-                if not shares or shares[-1] != share:
-                    shares.append(share)
-            self.browser.script("while (hiresgenHeld.length) hiresgenHeld.shift()();")
+                if not shares or shares[-1] != state["share"]:
+                    shares.append(state["share"])
+                if not dropped:
+                    # A drop during the run is not taken, and the page says so.
+                    self.browser.script("""
+                        const t = new DataTransfer();
+                        t.items.add(new File(['x'], 'EGAHIRES.DRV'));
+                        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true}));""")
+                    self.assertTrue(self.state()["busy"], "a drop during the run is said to be dropped")
+                    dropped = True
+            self.browser.script(let_go)
             time.sleep(0.01)
+        self.assertTrue(dropped)
+        self.assertEqual(statuses[:2], ["Reading 200 MB of files\u2026", "Making the files\u2026"][:len(statuses[:2])],
+                         "the live status speaks when the run starts and makes its files, never at each share")
+        self.assertLessEqual(len(statuses), 2, statuses)
         self.assertIn("Reading the files: 0 % of 200 MB", shares[0])
         self.assertGreater(len(shares), 5, f"the share read was shown as it grew: {shares}")
         self.assertEqual(self.browser.script("Blob.prototype.arrayBuffer = hiresgenRead; return hiresgenHeld.length"), 0)
