@@ -1,3 +1,4 @@
+// @ts-check
 // Writing a run's outputs into the folder that holds its inputs, where the
 // browser lets a page write a folder (a FileSystemDirectoryHandle). Names
 // match as DOS matches them, without regard to ASCII case: an output goes
@@ -109,5 +110,7 @@ function hiresgenFolder() {
   // Whether the browser can give the page a folder to write.
   const can = () => typeof self.showDirectoryPicker === 'function';
 
-  return { plan, write, changed, can, fold };
+  /** @type {{plan: typeof plan, write: typeof write, changed: typeof changed, can: typeof can, fold: typeof fold}} */
+  const api = { plan, write, changed, can, fold };
+  return api;
 }

@@ -1,8 +1,10 @@
+// @ts-check
 // The page: the selection, what the run will read of it, the run itself in
 // a worker over the bytes the page read, the outcome in one of three
 // states, the report as the program printed it and the files it made.
 (function () {
   'use strict';
+  /** @type {(id: string) => any} the page's own elements, each of the kind page.html gives it */
   const $ = (id) => document.getElementById(id);
   // A page that cannot start says so where the user looks, and why, with
   // nothing left to press.
@@ -58,10 +60,11 @@
     const crc = host.crcOf(module);
     let held = new Map();
     // A run's outcome goes to the page with its outputs' buffers handed over, not copied.
-    const reply = (result) => self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
+    const post = /** @type {(message: any, transfer?: Transferable[]) => void} */ (self.postMessage.bind(self));
+    const reply = (result) => post(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
     // A failure of the worker's own ends the run in the page's words, as
     // the browser's error event would, which an awaited one never raises.
-    self.onmessage = (event) => answer(event.data).catch((e) => self.postMessage(
+    self.onmessage = (event) => answer(event.data).catch((e) => post(
       { status: null, crash: String(e && e.message ? e.message : e), report: [], outputs: [] }));
     async function answer(m) {
       if (m.probe) {
@@ -204,15 +207,24 @@
   // Where a file came from: its folder path when a folder was picked.
   const from = (f) => f.webkitRelativePath || f.name;
 
+  /**
+   * An input as the run will look for it: the names it is tried under, its
+   * role in the page's words, the name it is found under and the file
+   * there, the other spellings beside it, and whether it is over its limit.
+   * @typedef {ReturnType<typeof host.lookup>[number]} Name
+   * @typedef {{names: Name[], role: string, input: Name | null, file: File | null, others: File[], large: boolean}} Group
+   */
+
   // The inputs as the run will look for them: each with the names it is
   // tried under, the file it will read and the other spellings beside it.
   function groups() {
     const files = [...selection.values()];
     const inputs = host.lookup(module, files);
+    /** @type {Group[]} */
     const result = [];
     for (const input of inputs) {
       if (input.instead && result.length) result[result.length - 1].names.push(input);
-      else result.push({ names: [input] });
+      else result.push({ names: [input], role: '', input: null, file: null, others: [], large: false });
     }
     for (const [i, g] of result.entries()) {
       g.role = roles[i] || 'an input';
@@ -374,7 +386,7 @@
     $('ask').hidden = true;
     $('written').textContent = '';
     delete $('written').dataset.state;
-    for (const item of $('found').children) delete item.dataset.failed;
+    for (const item of $('found').children) delete /** @type {HTMLElement} */ (item).dataset.failed;
   }
 
   async function convert() {
@@ -463,7 +475,7 @@
 
   // Marks the inputs that a failure line names, beside them in the list.
   function markFailed(errors) {
-    for (const item of $('found').children) {
+    for (const item of /** @type {HTMLCollectionOf<HTMLElement>} */ ($('found').children)) {
       const g = looked.find((x) => x.names[0].name === item.dataset.name);
       if (!g) continue;
       const names = g.names.flatMap((n) => [n.name, n.shown]).concat(g.file ? [g.file.name] : []);
@@ -808,7 +820,7 @@
     const items = [...e.dataTransfer.items];
     // A folder's handle must be asked for before the drop's first await.
     const handles = items.map((i) => (i.getAsFileSystemHandle && folders.can() ? i.getAsFileSystemHandle().catch(() => null) : null));
-    const entries = items.map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
+    const entries = /** @type {any[]} */ (items.map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean));
     // Files alone are taken as they come: only a folder needs its entries read.
     if (!entries.some((entry) => entry.isDirectory)) {
       add([...e.dataTransfer.files]);
