@@ -62,16 +62,15 @@
     // A run's outcome goes to the page with its outputs' buffers handed over, not copied.
     const post = /** @type {(message: any, transfer?: Transferable[]) => void} */ (self.postMessage.bind(self));
     const reply = (result) => post(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
-    // A failure of the worker's own ends the run in the page's words, as
-    // the browser's error event would, which an awaited one never raises.
-    self.onmessage = (event) => answer(event.data).catch((e) => post(
-      { status: null, crash: String(e && e.message ? e.message : e), report: [], outputs: [] }));
-    async function answer(m) {
-      if (m.probe) {
-        self.postMessage({ reads: await m.probe.arrayBuffer().then(() => true, () => false) });
-        return;
-      }
-      if (m.read) {
+    // Each message the page sends, by its type: the probe of whether the
+    // worker may read a picked file, a small run over the files themselves,
+    // a piece of a large run's file as the page read it, and the large run
+    // over the pieces held.
+    const handlers = {
+      async probe(m) {
+        post({ type: 'reads', reads: await m.file.arrayBuffer().then(() => true, () => false) });
+      },
+      async read(m) {
         const unread = [];
         const files = await Promise.all(m.read.map(async (f, i) => {
           if (!f.file) return { name: f.name, pieces: null };
@@ -82,24 +81,33 @@
             return { name: f.name, pieces: null };
           }
         }));
-        reply({ ...runOver(host, module, files), unread });
-        return;
-      }
-      if (m.piece) {
+        reply({ type: 'result', ...runOver(host, module, files), unread });
+      },
+      async piece(m) {
         if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0 });
         const h = held.get(m.id);
         h.pieces.push(m.piece);
         h.crc = crc(h.crc, m.piece);
-        return;
-      }
-      const files = m.files.map((f) => {
-        const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0 };
-        if (h === null || f.pieces === null) return f;
-        return { name: f.name, pieces: h.pieces, crc: h.crc };
-      });
-      held = new Map();
-      reply(runOver(host, module, files));
-    }
+      },
+      async run(m) {
+        const files = m.files.map((f) => {
+          const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0 };
+          if (h === null || f.pieces === null) return f;
+          return { name: f.name, pieces: h.pieces, crc: h.crc };
+        });
+        held = new Map();
+        reply({ type: 'result', ...runOver(host, module, files), unread: [] });
+      },
+    };
+    // A failure of the worker's own, or a message of no known type, ends
+    // the run in the page's words, as the browser's error event would,
+    // which an awaited one never raises.
+    self.onmessage = (event) => {
+      const m = event.data;
+      const handler = m && Object.prototype.hasOwnProperty.call(handlers, m.type) ? handlers[m.type] : null;
+      (handler ? handler(m) : Promise.reject(new Error(`the worker was sent a message it does not know (${m && m.type})`)))
+        .catch((e) => post({ type: 'result', status: null, crash: String(e && e.message ? e.message : e), report: [], outputs: [], unread: [] }));
+    };
   }
 
   // Runs the module over the page's files, each {name, pieces} with pieces
@@ -148,23 +156,20 @@
     let w;
     try {
       w = new Worker(workerUrl);
-      w.postMessage({ probe: new File(['a file of the page\'s own'], 'probe.txt') });
+      w.postMessage({ type: 'probe', file: new File(['a file of the page\'s own'], 'probe.txt') });
     } catch (e) {
       return null;
     }
-    w.onmessage = (event) => {
-      const m = event.data;
-      if (m.reads !== undefined) {
-        workerReads = m.reads;
-        return;
-      }
-      if (!running) return;  // a second word on a run already ended
-      if (m.unread) unread = m.unread.map((u) => ({ file: sent[u.index], reason: u.reason }));
-      finished(m);
+    // Each message the worker sends, by its type: whether it may read a
+    // picked file, and a run's outcome, which ends the run it was asked.
+    const handlers = {
+      reads(m) { workerReads = m.reads; },
+      result(m) { answered(m); },
     };
+    w.onmessage = (event) => handlers[event.data.type](event.data);
     w.onerror = (event) => {
       event.preventDefault();
-      if (running) finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
+      answered({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [], unread: [] });
     };
     return w;
   }
@@ -178,8 +183,18 @@
   let urls = [];
   let startedAt = 0;
   let leftOutOfFolder = 0;
-  let unread = [];  // the files of this run that the browser would not give
-  let sent = [];  // the files of a run that the worker reads, in its order
+  // What ends the run the worker is doing with its outcome, or with null
+  // where the run is stopped; null when it does none.
+  let pending = null;
+  const answered = (result) => {
+    const end = pending;
+    pending = null;
+    if (end) end(result);  // else a second word on a run already ended
+  };
+  const askWorker = (message, transfer) => new Promise((resolve) => {
+    pending = resolve;
+    worker.postMessage(message, transfer || []);
+  });
   // The folder the selection came from, where the browser gave the page
   // one it may ask to write (a picked or dropped folder), else null; and
   // the last complete run's outputs and the files it read, which the page
@@ -320,8 +335,9 @@
   // given by its number there (id) in place of its pieces. Two pieces of
   // a file are asked for at once: Chromium reads two at a time twice as
   // fast as one.
-  async function readInputs(files, send, token) {
-    const wanted = [...new Set(looked.filter((g) => g.file).map((g) => g.file))];
+  async function readInputs(files, wantedSet, send, token) {
+    const wanted = [...wantedSet];
+    const unread = [];
     const total = wanted.reduce((n, f) => n + f.size, 0);
     const progress = $('progress');
     let done = 0;
@@ -365,7 +381,8 @@
       }
     }));
     if (large) show();
-    return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null, id: send ? ids.get(f) : undefined })) };
+    if (token !== runToken) return null;
+    return { total, unread, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null, id: send ? ids.get(f) : undefined })) };
   }
 
   // Takes a run's outcome off the page: its report, its files and what
@@ -395,22 +412,37 @@
     controls();
     clearResults();
     startedAt = performance.now();
-    unread = [];
-    const wanted = new Set(looked.filter((g) => g.file).map((g) => g.file));
+    const token = ++runToken;
+    const result = await run({ files: [...selection.values()], wanted: new Set(looked.filter((g) => g.file).map((g) => g.file)), token });
+    if (result !== null && token === runToken) finished(result);
+  }
+
+  /**
+   * Runs the module over a selection and gives its outcome, or null where
+   * the run was stopped. How the bytes reach the module is its own: the
+   * worker reads a small run's files itself where it may, the page reads
+   * a large run's and hands each piece over as it comes, and elsewhere the
+   * page reads the files and runs the module itself.
+   * @param {{files: File[], wanted: Set<File>, token: number}} plan the
+   *   selection in its order, the files the run opens, and the run's token
+   * @returns {Promise<null | {status: number | null, crash?: string, report: {stream: string, text: string}[],
+   *   outputs: any[], unread: {file: File, reason: string}[]}>}
+   */
+  async function run(plan) {
+    const { files, wanted, token } = plan;
     const large = worker && [...wanted].reduce((n, f) => n + f.size, 0) >= piece;
     if (!large && workerReads) {
-      sent = [...selection.values()];
-      worker.postMessage({ read: sent.map((f) => ({ name: f.name, file: wanted.has(f) ? f : null })) });
-      return;
+      const result = await askWorker({ type: 'read', read: files.map((f) => ({ name: f.name, file: wanted.has(f) ? f : null })) });
+      return result && { ...result, unread: result.unread.map((u) => ({ file: files[u.index], reason: u.reason })) };
     }
-    const token = ++runToken;
-    const send = large ? (id, bytes) => worker.postMessage({ id, piece: bytes }, [bytes.buffer]) : null;
-    const { total, files } = await readInputs([...selection.values()], send, token);
-    if (token !== runToken) return;
+    const send = large ? (id, bytes) => worker.postMessage({ type: 'piece', id, piece: bytes }, [bytes.buffer]) : null;
+    const read = await readInputs(files, wanted, send, token);
+    if (read === null) return null;
     $('stop').hidden = true;
-    if (total >= piece) setStatus('running', 'Making the files\u2026');
-    if (large) worker.postMessage({ files });
-    else finished(runOver(host, module, files));
+    if (read.total >= piece) setStatus('running', 'Making the files\u2026');
+    if (!large) return { ...runOver(host, module, read.files), unread: read.unread };
+    const result = await askWorker({ type: 'run', files: read.files });
+    return result && { ...result, unread: read.unread };
   }
 
   // A download's Blob is made when its link is first pressed, focused or
@@ -488,6 +520,7 @@
 
   function finished(result) {
     const elapsed = performance.now() - startedAt;
+    const unread = result.unread;
     $('progress').hidden = true;
     $('share').hidden = true;
     $('stop').hidden = true;
@@ -739,6 +772,7 @@
   function stop() {
     if (!running) return;
     runToken++;
+    answered(null);
     if (worker) worker.terminate();
     worker = startWorker();
     running = false;
