@@ -546,36 +546,44 @@ class Failures(PageCase, unittest.TestCase):
         self.assertNoRequest()
 
     def test_a_companion_gone_before_the_run(self):
-        """A picked companion removed from the disk before Convert: the
+        """A picked companion removed from the disk before Convert, or (in
+        Chromium, which reads a picked file only as it was) changed: the
         browser will not read it, and the run fails as the program does on
         a read error, with the copy it was making marked and left out and
-        the files made before it offered, in a zip that says so."""
-        posix, picked = self.layout("gone", sample_files())
-        expected = posix_run(posix)
-        self.open()
-        self.pick(sorted(picked.iterdir()), 4)
-        (picked / "egahires.grb").unlink()
-        state = self.convert()
-        # As the program fails on a read error there: the three conversions
-        # made and reported (the copies print nothing), the first copy
-        # begun, then its one failure line.
-        made = {n: expected["made"][n] for n in ("VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe")}
-        made["vgahires.grb"] = b""
-        stderr = "Could not read egahires.grb.\r\n"
-        failed = {"status": 1, "stdout": expected["stdout"], "stderr": stderr, "both": expected["stdout"] + stderr, "made": made}
-        self.assertPageIsProgram(failed, state, "a companion gone", cut=("vgahires.grb",))
-        self.assertIn("Made before the failure", state["note"])
-        # The other files were read: this one is gone or changed, whatever
-        # the engine's reason, and the next step is beside the words.
-        self.assertIn("egahires.grb could not be read: it was removed, moved or changed since it was picked. "
-                      "Pick it again, then convert.", state["status"])
-        self.assertNotIn("open the page over http", state["status"])
-        self.assertEqual(state["again"], "Pick egahires.grb again")
-        self.browser.script("HTMLInputElement.prototype.click = function () { window.hiresgenOpened = this.id; };"
-                            "document.getElementById('pick-again').click();")
-        self.assertEqual(self.browser.script("return window.hiresgenOpened"), "files")
-        line = next(li for li in state["found"] if li["name"] == "egahires.grb")
-        self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
+        the files made before it offered, in a zip that says so; the page
+        tells a file gone or changed from a browser that reads nothing."""
+        changes = {"removed": lambda p: p.unlink(), "changed": lambda p: p.write_bytes(b"changed since the pick")}
+        for how, change in changes.items():
+            if how == "changed" and ENGINE != "chromium":
+                continue  # the other engines read the file as it now is
+            with self.subTest(how):
+                posix, picked = self.layout(f"gone-{how}", sample_files())
+                expected = posix_run(posix)
+                self.open()
+                self.pick(sorted(picked.iterdir()), 4)
+                change(picked / "egahires.grb")
+                state = self.convert()
+                # As the program fails on a read error there: the three
+                # conversions made and reported (the copies print nothing),
+                # the first copy begun, then its one failure line.
+                made = {n: expected["made"][n] for n in ("VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe")}
+                made["vgahires.grb"] = b""
+                stderr = "Could not read egahires.grb.\r\n"
+                failed = {"status": 1, "stdout": expected["stdout"], "stderr": stderr, "both": expected["stdout"] + stderr, "made": made}
+                self.assertPageIsProgram(failed, state, f"a companion {how}", cut=("vgahires.grb",))
+                self.assertIn("Made before the failure", state["note"])
+                # The other files were read: this one is gone or changed,
+                # whatever the engine's reason, and the next step is beside
+                # the words.
+                self.assertIn("egahires.grb could not be read: it was removed, moved or changed since it was picked. "
+                              "Pick it again, then convert.", state["status"])
+                self.assertNotIn("open the page over http", state["status"])
+                self.assertEqual(state["again"], "Pick egahires.grb again")
+                self.browser.script("HTMLInputElement.prototype.click = function () { window.hiresgenOpened = this.id; };"
+                                    "document.getElementById('pick-again').click();")
+                self.assertEqual(self.browser.script("return window.hiresgenOpened"), "files")
+                line = next(li for li in state["found"] if li["name"] == "egahires.grb")
+                self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
         self.assertNoRequest()
 
     def test_a_download_that_cannot_be_made(self):
