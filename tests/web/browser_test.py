@@ -907,6 +907,24 @@ class Usability(PageCase, unittest.TestCase):
               return !name.trim();
             }).map((e) => e.outerHTML);""")
         self.assertEqual(unlabelled, [])
+        # Outlines and the text of a control that may not be pressed stand
+        # out from what is behind them by 3:1 at least.
+        contrasts = self.browser.script("""
+            const rgb = (c) => (c.match(/[\\d.]+/g) || []).map(Number);
+            const lum = (c) => { const [r, g, b] = rgb(c).slice(0, 3).map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+                                 return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+            const behind = (e) => { for (; e; e = e.parentElement) { const c = getComputedStyle(e).backgroundColor; if (rgb(c)[3] !== 0) return c; }
+                                    return matchMedia('(prefers-color-scheme: dark)').matches ? 'rgb(18, 18, 18)' : 'rgb(255, 255, 255)'; };
+            // A colour seen over what is behind it: its alpha blends the two.
+            const over = (c, bg) => { const [r, g, b, a = 1] = rgb(c), [R, G, B] = rgb(bg);
+                                      return `rgb(${a * r + (1 - a) * R}, ${a * g + (1 - a) * G}, ${a * b + (1 - a) * B})`; };
+            const ratio = (a, b) => { const [x, y] = [lum(over(a, b)), lum(b)].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+            const $ = (id) => document.getElementById(id);
+            return {target: ratio(getComputedStyle($('choose')).borderTopColor, behind($('drop'))),
+                    drop: ratio(getComputedStyle($('drop')).borderTopColor, behind($('drop').parentElement)),
+                    convert: ratio(getComputedStyle($('convert')).color, behind($('convert')))};""")
+        for what, ratio in contrasts.items():
+            self.assertGreaterEqual(ratio, 3, f"{what}: a contrast of {ratio:.2f}:1")
         # Before any pick: Convert, which may not be pressed yet, is still
         # reached, its reason beside it; the empty report is no stop.
         self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
