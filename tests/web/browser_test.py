@@ -1088,15 +1088,6 @@ class Large(PageCase, unittest.TestCase):
             window.hiresgenHeld = [];
             Blob.prototype.arrayBuffer = function () { return new Promise((r) => hiresgenHeld.push(() => r(read.call(this)))); };""")
         let_go = "while (hiresgenHeld.length) hiresgenHeld.shift()();"
-        # A run stopped while it reads: nothing made, the page ready again.
-        self.browser.click("convert")
-        state = self.wait(lambda s: s["stop"] and s["share"], "the first share read")
-        self.browser.script(let_go)
-        self.browser.click("stop")
-        state = self.state()
-        self.assertEqual((state["state"], state["status"], state["outputs"], state["zip"], state["stop"], state["convert"], state["disabled"]),
-                         ("idle", "Stopped: nothing was made. Press Convert to run it again.", [], None, False, True, []))
-        self.browser.script(let_go)
         runs = self.state()["runs"]
         self.browser.click("convert")
         shares, statuses, dropped = [], [], False
@@ -1104,9 +1095,12 @@ class Large(PageCase, unittest.TestCase):
             state = self.state()
             if state["runs"] == runs + 1:
                 break
+            if state["state"] != "running":
+                time.sleep(0.01)
+                continue  # the click not taken yet: nothing of this run is held
             if not statuses or statuses[-1] != state["status"]:
                 statuses.append(state["status"])
-            if state["state"] == "running" and state["share"]:
+            if state["share"]:
                 self.assertEqual(state["disabled"], ["choose", "choose-folder", "clear"], "the selection may change mid-run")
                 self.assertFalse(state["convert"])
                 if not shares or shares[-1] != state["share"]:
@@ -1156,6 +1150,20 @@ class Large(PageCase, unittest.TestCase):
             entries[tail[at + 46:at + 46 + length].decode()] = (crc, usize)
             at += 46 + length
         self.assertEqual(entries, want, "the zip's sizes and CRC-32s")
+        # A run stopped while it reads: nothing made, the page ready again.
+        self.browser.script("""
+            window.hiresgenHeld = [];
+            Blob.prototype.arrayBuffer = function () { return new Promise((r) => hiresgenHeld.push(() => r(hiresgenRead.call(this)))); };""")
+        self.browser.click("convert")
+        self.wait(lambda s: s["stop"] and s["share"], "the first share read")
+        self.browser.click("stop")
+        stopped = ("idle", "Stopped: nothing was made. Press Convert to run it again.", [], None, False, True, [])
+        state = self.state()
+        self.assertEqual((state["state"], state["status"], state["outputs"], state["zip"], state["stop"], state["convert"], state["disabled"]),
+                         stopped)
+        self.browser.script(let_go + "Blob.prototype.arrayBuffer = hiresgenRead;")
+        state = self.state()
+        self.assertEqual((state["state"], state["status"], state["outputs"], state["zip"]), stopped[:4], "after its reads were let go")
         self.assertNoRequest()
 
 
