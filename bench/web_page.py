@@ -3,7 +3,8 @@ aims, then for each browser engine (headless Chromium, Firefox ESR,
 WebKitGTK's MiniBrowser, driven as the browser tests drive them) the time
 from a press of Convert to the outputs on the page (the page's own clock,
 from the click's handler to the last download link made) on the sample,
-beside the POSIX program's whole run on the same files and the engine's
+as a multiple of the POSIX program's whole run on the same files,
+measured in the same run of this script, and beside the engine's
 own read of those files (Blob.arrayBuffer() of each in the page); then
 the same with a companion of 200 MB, and there the time the page takes at
 the first press on "Download all (zip)", which makes the Blobs of the
@@ -136,7 +137,8 @@ finally:
 print(f"POSIX program's whole run: sample {posix:.2f} ms (median of {runs}), "
       f"with a 200 MB egahires.grb {posix_large:.0f} ms (median of {large_runs})")
 for engine, click, first, read, large_click, large_read, press in rows:
-    print(f"{engine}: click to outputs on the sample {click:.1f} ms (median of {runs}; the first {first:.1f} ms; aim 10 ms), "
+    print(f"{engine}: click to outputs on the sample {click:.1f} ms (median of {runs}; the first {first:.1f} ms), "
+          f"{click / posix:.1f} times the POSIX program's whole run measured above (aim: 3 or less), "
           f"the engine's read of its files {read:.1f} ms")
     print(f"{engine}: with a 200 MB egahires.grb {large_click:.0f} ms (median of {large_runs}), the engine's read of the files "
           f"{large_read:.0f} ms, ratio {large_click / large_read:.2f} (aim: 2 or less); "

@@ -47,8 +47,11 @@ hex_to_base64("${module}" module)
 file(READ ${SOURCES}/page.html page)
 file(READ ${SOURCES}/page.css style)
 set(script "const hiresgenModule = '${module}';\n")
-foreach(part host.js zip.js page.js)
+# Lines that hold only a comment are left out of the page: they are for
+# whoever reads the sources, and a quarter of the page's bytes.
+foreach(part host.js zip.js folder.js page.js)
   file(READ ${SOURCES}/${part} text)
+  string(REGEX REPLACE "(^|\n)[ \t]*//[^\n]*" "" text "${text}")
   string(APPEND script "${text}")
 endforeach()
 csp_hash("${style}" style_hash)

@@ -1,8 +1,17 @@
+// @ts-check
 // The page's side of the module's seam: runs the conversion module over a
 // directory of files the caller holds, and keeps what the run makes. The
 // same code runs in the page's worker and under node, in the tests.
 function hiresgenHost() {
   'use strict';
+
+  /**
+   * An instance of the module, typed by its exports.
+   * @param {WebAssembly.Module} module
+   * @param {WebAssembly.Imports} imports
+   * @returns {HiresgenInstance}
+   */
+  const instantiate = (module, imports) => /** @type {any} */ (new WebAssembly.Instance(module, imports));
 
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
@@ -51,7 +60,7 @@ function hiresgenHost() {
   // files that the run opens under it (-1: none), and the numbers of every
   // file that spells it in another letter case.
   function lookup(module, files) {
-    const instance = new WebAssembly.Instance(module, { host: idle });
+    const instance = instantiate(module, { host: idle });
     const x = instance.exports;
     const free = layListing(instance, files.map((f) => f.name));
     const inputs = [];
@@ -70,7 +79,7 @@ function hiresgenHost() {
   // time: crc(c, bytes) continues c over bytes, each part of them put in
   // the module's memory past its data.
   function crcOf(module) {
-    const instance = new WebAssembly.Instance(module, { host: idle });
+    const instance = instantiate(module, { host: idle });
     const at = (layListing(instance, []) + 7) & ~7;
     const part = 1 << 20;
     grow(instance.exports.memory, at + part);
@@ -244,7 +253,7 @@ function hiresgenHost() {
       },
       exit(status) { throw new Exit(status); },
     };
-    instance = new WebAssembly.Instance(module, { host });
+    instance = instantiate(module, { host });
     shadow = (layListing(instance, files.map((f) => f.name)) + 7) & ~7;
     grow(instance.exports.memory, shadow + shadowSize);
     let status = null;
@@ -276,6 +285,9 @@ function hiresgenHost() {
     return { status, crash, report, outputs };
   }
 
-  return { run, lookup, crcOf };
+  // A closed type: a misspelt use of the host is an error of the check.
+  /** @type {{run: typeof run, lookup: typeof lookup, crcOf: typeof crcOf}} */
+  const api = { run, lookup, crcOf };
+  return api;
 }
-if (typeof module === 'object') module.exports = hiresgenHost;
+if (typeof module === 'object') Object.assign(module, { exports: hiresgenHost });

@@ -1,10 +1,35 @@
+// @ts-check
 // The page: the selection, what the run will read of it, the run itself in
 // a worker over the bytes the page read, the outcome in one of three
 // states, the report as the program printed it and the files it made.
 (function () {
   'use strict';
+  /** @type {(id: string) => any} the page's own elements, each of the kind page.html gives it */
   const $ = (id) => document.getElementById(id);
+  // A page that cannot start says so where the user looks, and why, with
+  // nothing left to press.
+  function broken(title, detail) {
+    for (const b of document.querySelectorAll('button')) b.disabled = true;
+    $('convert').setAttribute('aria-disabled', 'true');
+    const status = $('status');
+    status.dataset.state = 'failed';
+    status.textContent = '';
+    for (const [text, cls] of [[`\u2716 ${title}`, 'title'], [detail, '']]) {
+      const p = document.createElement('p');
+      p.className = cls;
+      p.textContent = text;
+      status.append(p);
+    }
+    $('convert-why').textContent = '';
+  }
+  if (typeof WebAssembly !== 'object') {
+    broken('This browser runs no WebAssembly, which the page needs to convert the files.',
+           'Turn WebAssembly on (in Firefox: javascript.options.wasm in about:config), or open the page in another browser.');
+    return;
+  }
+  try {
   const host = hiresgenHost();
+  const folders = hiresgenFolder();
   const moduleBytes = Uint8Array.from(atob(hiresgenModule), (c) => c.charCodeAt(0));
   const module = new WebAssembly.Module(moduleBytes);
 
@@ -35,17 +60,17 @@
     const crc = host.crcOf(module);
     let held = new Map();
     // A run's outcome goes to the page with its outputs' buffers handed over, not copied.
-    const reply = (result) => self.postMessage(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
-    // A failure of the worker's own ends the run in the page's words, as
-    // the browser's error event would, which an awaited one never raises.
-    self.onmessage = (event) => answer(event.data).catch((e) => self.postMessage(
-      { status: null, crash: String(e && e.message ? e.message : e), report: [], outputs: [] }));
-    async function answer(m) {
-      if (m.probe) {
-        self.postMessage({ reads: await m.probe.arrayBuffer().then(() => true, () => false) });
-        return;
-      }
-      if (m.read) {
+    const post = /** @type {(message: any, transfer?: Transferable[]) => void} */ (self.postMessage.bind(self));
+    const reply = (result) => post(result, [...new Set(result.outputs.flatMap((o) => o.pieces.map((p) => p.buffer)))]);
+    // Each message the page sends, by its type: the probe of whether the
+    // worker may read a picked file, a small run over the files themselves,
+    // a piece of a large run's file as the page read it, and the large run
+    // over the pieces held.
+    const handlers = {
+      async probe(m) {
+        post({ type: 'reads', reads: await m.file.arrayBuffer().then(() => true, () => false) });
+      },
+      async read(m) {
         const unread = [];
         const files = await Promise.all(m.read.map(async (f, i) => {
           if (!f.file) return { name: f.name, pieces: null };
@@ -56,24 +81,33 @@
             return { name: f.name, pieces: null };
           }
         }));
-        reply({ ...runOver(host, module, files), unread });
-        return;
-      }
-      if (m.piece) {
+        reply({ type: 'result', ...runOver(host, module, files), unread });
+      },
+      async piece(m) {
         if (!held.has(m.id)) held.set(m.id, { pieces: [], crc: 0 });
         const h = held.get(m.id);
         h.pieces.push(m.piece);
         h.crc = crc(h.crc, m.piece);
-        return;
-      }
-      const files = m.files.map((f) => {
-        const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0 };
-        if (h === null || f.pieces === null) return f;
-        return { name: f.name, pieces: h.pieces, crc: h.crc };
-      });
-      held = new Map();
-      reply(runOver(host, module, files));
-    }
+      },
+      async run(m) {
+        const files = m.files.map((f) => {
+          const h = f.id === undefined ? null : held.get(f.id) || { pieces: [], crc: 0 };
+          if (h === null || f.pieces === null) return f;
+          return { name: f.name, pieces: h.pieces, crc: h.crc };
+        });
+        held = new Map();
+        reply({ type: 'result', ...runOver(host, module, files), unread: [] });
+      },
+    };
+    // A failure of the worker's own, or a message of no known type, ends
+    // the run in the page's words, as the browser's error event would,
+    // which an awaited one never raises.
+    self.onmessage = (event) => {
+      const m = event.data;
+      const handler = m && Object.prototype.hasOwnProperty.call(handlers, m.type) ? handlers[m.type] : null;
+      (handler ? handler(m) : Promise.reject(new Error(`the worker was sent a message it does not know (${m && m.type})`)))
+        .catch((e) => post({ type: 'result', status: null, crash: String(e && e.message ? e.message : e), report: [], outputs: [], unread: [] }));
+    };
   }
 
   // Runs the module over the page's files, each {name, pieces} with pieces
@@ -107,13 +141,39 @@
 
   let worker = null;
   let workerReads = false;
-  try {
-    worker = new Worker(URL.createObjectURL(new Blob(
-      [`${runOver}\n(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`], { type: 'text/javascript' })));
-    worker.postMessage({ probe: new File(['a file of the page\'s own'], 'probe.txt') });
-  } catch (e) {
-    worker = null;
+  const workerUrl = (() => {
+    try {
+      return URL.createObjectURL(new Blob([`${runOver}\n(${workerMain})(${hiresgenHost}, '${hiresgenModule}');`],
+                                          { type: 'text/javascript' }));
+    } catch (e) {
+      return null;
+    }
+  })();
+  // A worker, started at load and again after a run is stopped, which
+  // ends the run it was doing.
+  function startWorker() {
+    if (!workerUrl) return null;
+    let w;
+    try {
+      w = new Worker(workerUrl);
+      w.postMessage({ type: 'probe', file: new File(['a file of the page\'s own'], 'probe.txt') });
+    } catch (e) {
+      return null;
+    }
+    // Each message the worker sends, by its type: whether it may read a
+    // picked file, and a run's outcome, which ends the run it was asked.
+    const handlers = {
+      reads(m) { workerReads = m.reads; },
+      result(m) { answered(m); },
+    };
+    w.onmessage = (event) => handlers[event.data.type](event.data);
+    w.onerror = (event) => {
+      event.preventDefault();
+      answered({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [], unread: [] });
+    };
+    return w;
   }
+  worker = startWorker();
 
   // The selection is one directory: a later file of the same name takes an
   // earlier one's place, as a copy into one folder would.
@@ -123,28 +183,63 @@
   let urls = [];
   let startedAt = 0;
   let leftOutOfFolder = 0;
-  let unread = [];  // the files of this run that the browser would not give
-  let sent = [];  // the files of a run that the worker reads, in its order
+  // What ends the run the worker is doing with its outcome, or with null
+  // where the run is stopped; null when it does none.
+  let pending = null;
+  const answered = (result) => {
+    const end = pending;
+    pending = null;
+    if (end) end(result);  // else a second word on a run already ended
+  };
+  const askWorker = (message, transfer) => new Promise((resolve) => {
+    pending = resolve;
+    worker.postMessage(message, transfer || []);
+  });
+  // The folder the selection came from, where the browser gave the page
+  // one it may ask to write (a picked or dropped folder), else null; and
+  // the last complete run's outputs and the files it read, which the page
+  // may write into a folder; and whether it is writing them.
+  let folder = null;
+  let made = null;
+  let writing = false;
+  let runToken = 0;  // the run under way; a stopped one's late reads are dropped
 
-  function add(files, leftOut) {
-    if (running) return;
+  // A change of the selection takes the last run's outcome away with it.
+  function add(files, leftOut, dir) {
+    if (running || writing) {
+      $('busy').hidden = false;
+      return;
+    }
     for (const f of files) selection.set(f.name, f);
     leftOutOfFolder += leftOut || 0;
+    folder = dir || null;
+    clearResults();
+    $('busy').hidden = true;
+    setStatus('idle', '');
     showSelection();
   }
 
   // Where a file came from: its folder path when a folder was picked.
   const from = (f) => f.webkitRelativePath || f.name;
 
+  /**
+   * An input as the run will look for it: the names it is tried under, its
+   * role in the page's words, the name it is found under and the file
+   * there, the other spellings beside it, and whether it is over its limit.
+   * @typedef {ReturnType<typeof host.lookup>[number]} Name
+   * @typedef {{names: Name[], role: string, input: Name | null, file: File | null, others: File[], large: boolean}} Group
+   */
+
   // The inputs as the run will look for them: each with the names it is
   // tried under, the file it will read and the other spellings beside it.
   function groups() {
     const files = [...selection.values()];
     const inputs = host.lookup(module, files);
+    /** @type {Group[]} */
     const result = [];
     for (const input of inputs) {
       if (input.instead && result.length) result[result.length - 1].names.push(input);
-      else result.push({ names: [input] });
+      else result.push({ names: [input], role: '', input: null, file: null, others: [], large: false });
     }
     for (const [i, g] of result.entries()) {
       g.role = roles[i] || 'an input';
@@ -168,7 +263,10 @@
       const item = document.createElement('li');
       const title = g.names.map((n) => n.shown).join(' or ');
       item.dataset.name = g.names[0].name;
-      if (!g.file) {
+      if (!g.file && files.length === 0) {
+        item.dataset.found = 'none';
+        item.textContent = `${title}, ${g.role}: not picked yet`;
+      } else if (!g.file) {
         item.dataset.found = 'no';
         item.textContent = `${title}, ${g.role}: missing, and the program needs it`;
         problems.push(`${title} is missing`);
@@ -189,27 +287,34 @@
       }
       ul.append(item);
     }
-    const rest = files.length - read.size;
+    const rest = files.filter((f) => !read.has(f));
     $('picked').textContent = files.length === 0 ? 'Nothing picked yet.' :
       `${plural(files.length, 'file', 'files')} picked` +
-      (rest ? `, ${rest} of them not read by the program` : '') +
+      (rest.length ? `, ${rest.length} of them not read by the program: ${list(rest.map(from))}` : '') +
       (leftOutOfFolder ? `; ${leftOutOfFolder} in subfolders left out, as the program reads only its own folder` : '') + '.';
     const why = $('convert-why');
-    why.textContent = problems.length ? `Convert needs every file the program reads: ${list(problems)}.` : '';
+    why.textContent = files.length === 0 ? 'Pick the files first.' :
+      problems.length ? `Convert needs every file the program reads: ${list(problems)}.` : '';
+    if (problems.length) why.dataset.bad = 'yes';
+    else delete why.dataset.bad;
+    if ($('status').dataset.state === 'idle') {
+      setStatus('idle', files.length === 0 ? 'Pick the files, then press Convert.' :
+        problems.length ? 'Convert waits for the files named beside it.' : 'Ready: press Convert.');
+    }
     controls();
   }
 
   // What may be pressed: nothing that changes the selection during a run,
   // and Convert only when every input is there and within its limit.
   function controls() {
-    for (const id of ['choose', 'choose-folder', 'clear']) $(id).disabled = running;
-    $('convert').disabled = running || $('convert-why').textContent !== '';
+    for (const id of ['choose', 'choose-folder', 'clear']) $(id).disabled = running || writing;
+    $('convert').setAttribute('aria-disabled', String(running || writing || $('convert-why').textContent !== ''));
+    $('write').disabled = running || writing;
   }
 
   function setStatus(state, title, ...details) {
     const status = $('status');
     status.dataset.state = state;
-    status.setAttribute('role', state === 'failed' ? 'alert' : 'status');
     status.textContent = '';
     const icon = { done: '\u2714 ', warning: '\u26a0 ', failed: '\u2716 ' }[state] || '';
     const head = document.createElement('p');
@@ -230,21 +335,29 @@
   // given by its number there (id) in place of its pieces. Two pieces of
   // a file are asked for at once: Chromium reads two at a time twice as
   // fast as one.
-  async function readInputs(files, send) {
-    const wanted = [...new Set(looked.filter((g) => g.file).map((g) => g.file))];
+  async function readInputs(files, wantedSet, send, token) {
+    const wanted = [...wantedSet];
+    const unread = [];
     const total = wanted.reduce((n, f) => n + f.size, 0);
     const progress = $('progress');
     let done = 0;
+    // The share read goes to a line of its own, outside the live status,
+    // which speaks only when the run starts, makes its files and ends.
     const show = () => {
       progress.value = total ? done / total : 1;
-      setStatus('running', `Reading the files: ${Math.floor(100 * (total ? done / total : 1))} % of ${megabytes(total)}`);
+      $('share').textContent = `Reading the files: ${Math.floor(100 * (total ? done / total : 1))} % of ${megabytes(total)}`;
     };
     // A small read is over in a few milliseconds: changing the status
     // first would make the browser draw it before the bytes come, which
     // doubles a small run's time in Chromium.
     const large = total >= piece;
     progress.hidden = !large;
-    if (large) show();
+    $('share').hidden = !large;
+    $('stop').hidden = !large;
+    if (large) {
+      setStatus('running', `Reading ${megabytes(total)} of files\u2026`);
+      show();
+    }
     const got = new Map();
     const ids = new Map(wanted.map((f, i) => [f, i]));
     await Promise.all(wanted.map(async (f) => {
@@ -254,6 +367,7 @@
         let next = read(0);
         for (let at = 0; at < f.size; at += piece) {
           const bytes = new Uint8Array(await next);
+          if (token !== runToken) return;
           if (at + piece < f.size) next = read(at + piece);
           done += bytes.length;
           if (send) send(ids.get(f), bytes);
@@ -267,37 +381,68 @@
       }
     }));
     if (large) show();
-    return { total, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null, id: send ? ids.get(f) : undefined })) };
+    if (token !== runToken) return null;
+    return { total, unread, files: files.map((f) => ({ name: f.name, pieces: got.has(f) ? got.get(f) : null, id: send ? ids.get(f) : undefined })) };
   }
 
-  async function convert() {
-    if (running || $('convert').disabled) return;
-    running = true;
-    controls();
+  // Takes a run's outcome off the page: its report, its files and what
+  // makes them, and what it offered to write.
+  function clearResults() {
     for (const url of urls) URL.revokeObjectURL(url);
     urls = [];
     unmade.clear();
     blobs = new Map();
+    made = null;
     $('report').textContent = '';
+    $('report').removeAttribute('tabindex');
     $('outputs').textContent = '';
     $('outputs-note').textContent = 'None yet.';
     $('zip-line').hidden = true;
     $('report-line').hidden = true;
-    for (const item of $('found').children) delete item.dataset.failed;
+    $('folder-part').hidden = true;
+    $('ask').hidden = true;
+    $('written').textContent = '';
+    delete $('written').dataset.state;
+    for (const item of $('found').children) delete /** @type {HTMLElement} */ (item).dataset.failed;
+  }
+
+  async function convert() {
+    if (running || $('convert').getAttribute('aria-disabled') === 'true') return;
+    running = true;
+    controls();
+    clearResults();
     startedAt = performance.now();
-    unread = [];
-    const wanted = new Set(looked.filter((g) => g.file).map((g) => g.file));
+    const token = ++runToken;
+    const result = await run({ files: [...selection.values()], wanted: new Set(looked.filter((g) => g.file).map((g) => g.file)), token });
+    if (result !== null && token === runToken) finished(result);
+  }
+
+  /**
+   * Runs the module over a selection and gives its outcome, or null where
+   * the run was stopped. How the bytes reach the module is its own: the
+   * worker reads a small run's files itself where it may, the page reads
+   * a large run's and hands each piece over as it comes, and elsewhere the
+   * page reads the files and runs the module itself.
+   * @param {{files: File[], wanted: Set<File>, token: number}} plan the
+   *   selection in its order, the files the run opens, and the run's token
+   * @returns {Promise<null | {status: number | null, crash?: string, report: {stream: string, text: string}[],
+   *   outputs: any[], unread: {file: File, reason: string}[]}>}
+   */
+  async function run(plan) {
+    const { files, wanted, token } = plan;
     const large = worker && [...wanted].reduce((n, f) => n + f.size, 0) >= piece;
     if (!large && workerReads) {
-      sent = [...selection.values()];
-      worker.postMessage({ read: sent.map((f) => ({ name: f.name, file: wanted.has(f) ? f : null })) });
-      return;
+      const result = await askWorker({ type: 'read', read: files.map((f) => ({ name: f.name, file: wanted.has(f) ? f : null })) });
+      return result && { ...result, unread: result.unread.map((u) => ({ file: files[u.index], reason: u.reason })) };
     }
-    const send = large ? (id, bytes) => worker.postMessage({ id, piece: bytes }, [bytes.buffer]) : null;
-    const { total, files } = await readInputs([...selection.values()], send);
-    if (total >= piece) setStatus('running', 'Making the files\u2026');
-    if (large) worker.postMessage({ files });
-    else finished(runOver(host, module, files));
+    const send = large ? (id, bytes) => worker.postMessage({ type: 'piece', id, piece: bytes }, [bytes.buffer]) : null;
+    const read = await readInputs(files, wanted, send, token);
+    if (read === null) return null;
+    $('stop').hidden = true;
+    if (read.total >= piece) setStatus('running', 'Making the files\u2026');
+    if (!large) return { ...runOver(host, module, read.files), unread: read.unread };
+    const result = await askWorker({ type: 'run', files: read.files });
+    return result && { ...result, unread: read.unread };
   }
 
   // A download's Blob is made when its link is first pressed, focused or
@@ -362,7 +507,7 @@
 
   // Marks the inputs that a failure line names, beside them in the list.
   function markFailed(errors) {
-    for (const item of $('found').children) {
+    for (const item of /** @type {HTMLCollectionOf<HTMLElement>} */ ($('found').children)) {
       const g = looked.find((x) => x.names[0].name === item.dataset.name);
       if (!g) continue;
       const names = g.names.flatMap((n) => [n.name, n.shown]).concat(g.file ? [g.file.name] : []);
@@ -375,8 +520,13 @@
 
   function finished(result) {
     const elapsed = performance.now() - startedAt;
+    const unread = result.unread;
     $('progress').hidden = true;
+    $('share').hidden = true;
+    $('stop').hidden = true;
+    $('busy').hidden = true;
     const report = $('report');
+    report.tabIndex = 0;
     for (const piece of result.report) {
       const span = document.createElement('span');
       span.className = piece.stream;
@@ -404,23 +554,30 @@
       lazy(a, zip);
       a.textContent = result.status === 0 ? 'Download all (zip)' :
         `Download the ${plural(whole.length, 'file', 'files')} made before the failure (zip)`;
+      a.className = result.status === 0 ? '' : 'minor';
       $('zip-line').hidden = false;
     }
-    // Why the browser gave no bytes: a file gone from where it was picked,
-    // or a browser that lets no page opened as a file read files.
-    const gone = unread.filter((u) => u.reason === 'NotFoundError').map((u) => from(u.file));
-    const refused = unread.filter((u) => u.reason !== 'NotFoundError');
+    // Why the browser gave no bytes. Where it gave those of another file
+    // of the run, or says the file is not found, it reads files: the one it
+    // would not give was removed, moved or changed since it was picked.
+    // Only where it gave none may it be a browser that lets no page opened
+    // as a file read files.
+    const wantedCount = new Set(looked.filter((g) => g.file).map((g) => g.file)).size;
+    const readSome = unread.length < wantedCount || unread.every((u) => u.reason === 'NotFoundError');
     const fileNote = [];
-    if (gone.length) fileNote.push(`${list(gone)} ${gone.length === 1 ? 'is' : 'are'} no longer where ${gone.length === 1 ? 'it was' : 'they were'} picked: pick ${gone.length === 1 ? 'it' : 'them'} again.`);
-    if (refused.length) {
-      fileNote.push(`The browser did not let the page read ${list(refused.map((u) => from(u.file)))} (${refused[0].reason}).` +
-        (location.protocol === 'file:' ? ' Some browsers do not let a page opened as a file read files: open the page over http or in another browser.' : '') +
-        ' If a file was changed since it was picked, pick it again.');
+    const one = unread.length === 1;
+    if (unread.length && readSome) {
+      fileNote.push(`${list(unread.map((u) => from(u.file)))} could not be read: ${one ? 'it was' : 'they were'} removed, moved or changed since ${one ? 'it was' : 'they were'} picked. Pick ${one ? 'it' : 'them'} again, then convert.`);
+    } else if (unread.length) {
+      fileNote.push(`The browser did not let the page read any of the files (${unread[0].reason}).` +
+        (location.protocol === 'file:' ? ' Some browsers do not let a page opened as a file read files: open the page over http or in another browser.' : ''));
     }
     if (result.status === 0) {
       $('outputs-note').textContent = whole.length > 1 && !zip ? 'Too large for one zip: download them one by one.' : 'Download all at once, or each on its own.';
       const warnings = [...new Set([...text('err').matchAll(/^No pattern found in (\S+):/gm)].map((m) => m[1]))];
       if (warnings.length === 0) {
+        made = { outputs: whole, inputs: [...new Set(looked.filter((g) => g.file).map((g) => g.file))] };
+        offerFolder();
         setStatus('done', `Done: the program made ${plural(whole.length, 'file', 'files')}.`,
           'Copy them into the environment\'s folder on the DOS disk, then run vgasetup.exe there to choose the new driver.');
       } else {
@@ -439,6 +596,14 @@
         : 'The program made no file.';
       markFailed(errors);
       setStatus('failed', 'The conversion failed.', `The program stopped: ${errors || 'it said nothing.'}`, ...fileNote);
+      if (unread.length && readSome) {
+        const again = document.createElement('button');
+        again.type = 'button';
+        again.id = 'pick-again';
+        again.textContent = one ? `Pick ${from(unread[0].file)} again` : 'Pick them again';
+        again.addEventListener('click', () => $('files').click());
+        $('status').append(again);
+      }
     } else {
       $('outputs-note').textContent = 'The run did not finish: what it made is not a complete set.';
       setStatus('failed', 'The conversion failed: the page could not run it.', `The browser said: ${result.crash}.`);
@@ -456,22 +621,169 @@
     $('results').scrollIntoView({ block: 'start' });
   }
 
-  if (worker) {
-    worker.onmessage = (event) => {
-      const m = event.data;
-      if (m.reads !== undefined) {
-        workerReads = m.reads;
+  // After a complete run: where the browser can write a folder, the button
+  // that writes the files into the one they came from; elsewhere one
+  // sentence, and the downloads are the way.
+  function offerFolder() {
+    $('folder-part').hidden = false;
+    const can = folders.can();
+    $('write').hidden = !can;
+    $('folder-note').textContent = !can
+      ? 'This browser cannot write into a folder: download the files, then move them into the environment\'s folder.'
+      : folder ? `Puts the ${plural(made.outputs.length, 'file', 'files')} beside the ones you picked, in ${folder.name || 'their folder'}.`
+        : 'Asks for the folder that holds the files you picked, and puts the new ones beside them.';
+  }
+
+  // The outcome of writing into the folder, as a title, sentences and,
+  // where files were tried, the list of what became of each.
+  function wrote(state, title, details, steps) {
+    const box = $('written');
+    box.textContent = '';
+    box.dataset.state = state;
+    const head = document.createElement('p');
+    head.className = 'title';
+    head.textContent = title;
+    box.append(head);
+    for (const d of details) {
+      const p = document.createElement('p');
+      p.textContent = d;
+      box.append(p);
+    }
+    if (steps) {
+      const words = { written: 'written, new', replaced: 'replaced: the old file is gone', failed: 'not written',
+                      left: 'not written' };
+      const ul = document.createElement('ul');
+      for (const step of steps) {
+        const li = document.createElement('li');
+        li.dataset.name = step.target;
+        li.dataset.outcome = step.outcome;
+        const kept = step.exists && (step.outcome === 'failed' || step.outcome === 'left');
+        li.textContent = `${step.target}: ${kept ? 'left as it was' : words[step.outcome]}`;
+        ul.append(li);
+      }
+      box.append(ul);
+    }
+    box.focus({ preventScroll: true });
+  }
+
+  // Asks once before files in the folder are replaced; true to go on.
+  function ask(names) {
+    $('ask-text').textContent = `The folder already holds ${list(names)}. Replace ${names.length === 1 ? 'it' : 'them'} with the new ${names.length === 1 ? 'file' : 'files'}?`;
+    $('ask').hidden = false;
+    $('replace').focus();
+    return new Promise((resolve) => {
+      const answer = (yes) => () => {
+        $('ask').hidden = true;
+        $('replace').onclick = null;
+        $('keep').onclick = null;
+        resolve(yes);
+      };
+      $('replace').onclick = answer(true);
+      $('keep').onclick = answer(false);
+    });
+  }
+
+  const said = (e) => (e && e.message ? e.message : String(e));
+  const still = 'The downloads above still hold every file.';
+
+  // Writes the last run's files into the folder they came from, or into one
+  // the user picks now, after every check that can refuse: the folder may
+  // be written, it holds the inputs as they were read, and no output's
+  // name stands there under two spellings or as a folder.
+  async function writeIntoFolder() {
+    if (!made || running || writing) return;
+    const run = made;
+    writing = true;
+    controls();
+    try {
+      let dir = folder;
+      if (!dir) {
+        try {
+          dir = await self.showDirectoryPicker({ id: 'hiresgen', mode: 'readwrite' });
+        } catch (e) {
+          if (e && e.name === 'AbortError') return;
+          wrote('refused', 'Nothing was written: the browser did not give the page a folder.', [`It said: ${said(e)}.`, still]);
+          return;
+        }
+      }
+      const where = dir.name || 'the folder';
+      if (dir.requestPermission) {
+        const answer = await dir.requestPermission({ mode: 'readwrite' }).catch((e) => said(e));
+        if (answer !== 'granted') {
+          wrote('refused', `Nothing was written: the browser did not let the page write into ${where}.`, [still]);
+          return;
+        }
+      }
+      const before = await folders.changed(dir, run.inputs);
+      if (before.length) {
+        const gone = before.filter((c) => c.how === 'gone').map((c) => c.name);
+        const other = before.filter((c) => c.how === 'changed').map((c) => c.name);
+        wrote('refused', `Nothing was written: ${where} does not hold the files as they were read.`, [
+          ...(gone.length ? [`${list(gone)} ${gone.length === 1 ? 'is' : 'are'} not there.`] : []),
+          ...(other.length ? [`${list(other)} changed since ${other.length === 1 ? 'it was' : 'they were'} read.`] : []),
+          'Pick the files from that folder again and convert, then write.', still]);
         return;
       }
-      if (!running) return;  // a second word on a run already ended
-      if (m.unread) unread = m.unread.map((u) => ({ file: sent[u.index], reason: u.reason }));
-      finished(m);
-    };
-    worker.onerror = (event) => {
-      event.preventDefault();
-      if (running) finished({ status: null, crash: event.message || 'the browser stopped the run', report: [], outputs: [] });
-    };
+      const steps = await folders.plan(dir, run.outputs.map((o) => o.name));
+      const refused = steps.filter((s) => s.refused);
+      if (refused.length) {
+        wrote('refused', `Nothing was written into ${where}.`,
+          [...refused.map((s) => `${s.name}: ${s.refused}.`), 'Clear that from the folder, then write again.', still]);
+        return;
+      }
+      const there = steps.filter((s) => s.exists).map((s) => s.target);
+      if (there.length && !await ask(there)) {
+        wrote('kept', 'Nothing was written: the files in the folder are as they were.', [still]);
+        return;
+      }
+      const byName = new Map(run.outputs.map((o) => [o.name, o]));
+      await folders.write(dir, steps, (s) => blobOf(byName.get(s.name)));
+      const after = await folders.changed(dir, run.inputs);
+      const changedNote = after.length
+        ? [`${list(after.map((c) => c.name))} changed while the files were written, so what was written may not fit ${after.length === 1 ? 'it' : 'them'}: convert again.`]
+        : [];
+      const failed = steps.find((s) => s.outcome === 'failed');
+      const names = (outcomes) => steps.filter((s) => outcomes.includes(s.outcome)).map((s) => s.target);
+      if (failed) {
+        const now = names(['written', 'replaced']);
+        const old = steps.filter((s) => s.exists && (s.outcome === 'failed' || s.outcome === 'left')).map((s) => s.target);
+        const none = steps.filter((s) => !s.exists && (s.outcome === 'failed' || s.outcome === 'left')).map((s) => s.target);
+        wrote('failed', `Writing stopped at ${failed.target}: the browser said ${failed.why}.`, [
+          now.length ? `New in ${where}: ${list(now)}.` : `Nothing new stands in ${where}.`,
+          ...(old.length ? [`As ${old.length === 1 ? 'it was' : 'they were'}: ${list(old)}.`] : []),
+          ...(none.length ? [`Not written: ${list(none)}.`] : []),
+          ...changedNote, 'The set in the folder is not complete: download the files, or write again.', still], steps);
+        return;
+      }
+      const replaced = names(['replaced']);
+      wrote(after.length ? 'warning' : 'done', `Wrote the ${plural(steps.length, 'file', 'files')} into ${where}` +
+        (replaced.length ? `, replacing ${list(replaced)}.` : '.'),
+      [...changedNote, ...(after.length ? [] : ['Run vgasetup.exe there to choose the new driver.'])], steps);
+    } catch (e) {
+      wrote('failed', 'Writing into the folder failed.', [`The browser said: ${said(e)}.`, still]);
+    } finally {
+      writing = false;
+      controls();
+    }
   }
+
+  // Stops a large run: its reads are let go, its worker ends, and nothing
+  // of it is shown.
+  function stop() {
+    if (!running) return;
+    runToken++;
+    answered(null);
+    if (worker) worker.terminate();
+    worker = startWorker();
+    running = false;
+    $('progress').hidden = true;
+    $('share').hidden = true;
+    $('stop').hidden = true;
+    setStatus('idle', 'Stopped: nothing was made. Press Convert to run it again.');
+    controls();
+    $('status').focus({ preventScroll: true });
+  }
+  $('stop').addEventListener('click', stop);
 
   // Only the files directly in a picked folder: the program reads its own
   // folder, never a subfolder.
@@ -483,13 +795,48 @@
   $('files').addEventListener('change', (e) => { add([...e.target.files]); e.target.value = ''; });
   $('folder').addEventListener('change', (e) => { fromFolder([...e.target.files]); e.target.value = ''; });
   $('choose').addEventListener('click', () => $('files').click());
-  $('choose-folder').addEventListener('click', () => $('folder').click());
+  // A folder the browser gives as a handle, which the page may later ask
+  // to write; else the folder input, which gives its files alone.
+  $('choose-folder').addEventListener('click', async () => {
+    if (!folders.can()) {
+      $('folder').click();
+      return;
+    }
+    let dir;
+    try {
+      dir = await self.showDirectoryPicker({ id: 'hiresgen', mode: 'read' });
+    } catch (e) {
+      if (!e || e.name !== 'AbortError') setStatus('failed', 'The browser did not give the page the folder.', `It said: ${e && e.message ? e.message : e}.`);
+      return;
+    }
+    await fromHandle(dir);
+  });
   $('clear').addEventListener('click', () => {
-    if (running) return;
+    if (running || writing) return;
     selection.clear();
     leftOutOfFolder = 0;
+    folder = null;
+    clearResults();
+    setStatus('idle', '');
     showSelection();
   });
+  $('write').addEventListener('click', () => writeIntoFolder());
+
+  // The files directly in a folder the browser gave as a handle.
+  async function fromHandle(dir) {
+    const files = [];
+    let leftOut = 0;
+    try {
+      for await (const entry of dir.values()) {
+        if (entry.kind === 'file') files.push(await entry.getFile());
+        else leftOut++;
+      }
+    } catch (e) {
+      setStatus('failed', `The browser did not let the page read the folder ${dir.name}.`, `It said: ${e && e.message ? e.message : e}.`);
+      return;
+    }
+    add(files, leftOut, dir);
+  }
   $('convert').addEventListener('click', convert);
 
   // A drop anywhere on the page: files, and the files directly inside a
@@ -500,12 +847,25 @@
   window.addEventListener('drop', async (e) => {
     e.preventDefault();
     drop.classList.remove('over');
-    if (running) return;
-    const entries = [...e.dataTransfer.items].map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
+    if (running || writing) {
+      $('busy').hidden = false;
+      return;
+    }
+    const items = [...e.dataTransfer.items];
+    // A folder's handle must be asked for before the drop's first await.
+    const handles = items.map((i) => (i.getAsFileSystemHandle && folders.can() ? i.getAsFileSystemHandle().catch(() => null) : null));
+    const entries = /** @type {any[]} */ (items.map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean));
     // Files alone are taken as they come: only a folder needs its entries read.
     if (!entries.some((entry) => entry.isDirectory)) {
       add([...e.dataTransfer.files]);
       return;
+    }
+    if (items.length === 1 && entries.length === 1 && handles[0]) {
+      const dir = await handles[0];
+      if (dir && dir.kind === 'directory') {
+        await fromHandle(dir);
+        return;
+      }
     }
     const files = [];
     let leftOut = 0;
@@ -529,4 +889,7 @@
   });
 
   showSelection();
+  } catch (e) {
+    broken('The page could not start.', `The browser said: ${e && e.message ? e.message : e}. Reload the page, or open it in another browser.`);
+  }
 })();

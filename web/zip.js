@@ -1,3 +1,4 @@
+// @ts-check
 // A zip of stored entries, written here rather than taken from a library:
 // the outputs are drivers of 40000 bytes and copies that deflate would
 // barely shrink, and stored entries need only their CRC-32, which the run

@@ -142,18 +142,24 @@ return {
   picked: $('picked').textContent,
   found: [...document.querySelectorAll('#found li')].map((li) => ({name: li.dataset.name, found: li.dataset.found,
                                                                    failed: li.dataset.failed || null, text: li.textContent})),
-  convert: !$('convert').disabled, why: $('convert-why').textContent,
+  convert: $('convert').getAttribute('aria-disabled') !== 'true', why: $('convert-why').textContent,
   disabled: ['choose', 'choose-folder', 'clear'].filter((id) => $(id).disabled),
   state: s.dataset.state, role: s.getAttribute('role'), status: s.textContent, runs: Number(s.dataset.runs || 0),
-  ms: Number(s.dataset.ms || 0),
+  ms: Number(s.dataset.ms || 0), share: $('share').hidden ? null : $('share').textContent, stop: !$('stop').hidden,
+  busy: !$('busy').hidden, again: $('pick-again') && $('pick-again').textContent, reportTab: $('report').hasAttribute('tabindex'),
   stdout: text('#report .out'), stderr: text('#report .err'), both: $('report').textContent,
   outputs: [...document.querySelectorAll('#outputs li')].map((li) => {
     const a = li.querySelector('a');
     return {text: li.textContent, href: a && a.href, download: a && a.download, blob: a && blob(a.href)};
   }),
   note: $('outputs-note').textContent,
-  zip: $('zip-line').hidden ? null : {text: $('zip').textContent, href: $('zip').href, download: $('zip').download, blob: blob($('zip').href)},
+  zip: $('zip-line').hidden ? null : {text: $('zip').textContent, href: $('zip').href, download: $('zip').download, blob: blob($('zip').href),
+                                     minor: $('zip').className === 'minor'},
   report: $('report-line').hidden ? null : {href: $('report-save').href, download: $('report-save').download, blob: blob($('report-save').href)},
+  folder: $('folder-part').hidden ? null : {button: !$('write').hidden, note: $('folder-note').textContent,
+    ask: $('ask').hidden ? null : $('ask-text').textContent, state: $('written').dataset.state || null,
+    written: $('written').textContent,
+    items: [...document.querySelectorAll('#written li')].map((li) => [li.dataset.name, li.dataset.outcome])},
   active: document.activeElement && (document.activeElement.id || document.activeElement.download || document.activeElement.tagName),
   problems: window.hiresgenTest ? window.hiresgenTest.problems : null,
   resources: performance.getEntriesByType('resource').map((e) => e.name),
@@ -295,7 +301,7 @@ class PageCase:
         self.assertEqual(state["stderr"], expected["stderr"], f"{what}: standard error")
         warned = expected["status"] == 0 and "No pattern found" in expected["stderr"]
         self.assertEqual(state["state"], "failed" if expected["status"] else "warning" if warned else "done", f"{what}: the state")
-        self.assertEqual(state["role"], "alert" if expected["status"] else "status", f"{what}: how it is announced")
+        self.assertEqual(state["role"], "status", f"{what}: one way of being announced, whatever the outcome")
         self.assertEqual(state["active"], "status", f"{what}: focus moves to the outcome")
         if expected["status"]:
             for line in expected["stderr"].splitlines():
@@ -318,6 +324,7 @@ class PageCase:
             self.assertEqual((state["zip"]["download"], state["zip"]["blob"]["type"]), ("hiresgen-outputs.zip", "application/zip"))
             self.assertEqual(state["zip"]["text"], "Download all (zip)" if expected["status"] == 0 else
                              f"Download the {len(offered)} file{'' if len(offered) == 1 else 's'} made before the failure (zip)")
+            self.assertEqual(state["zip"]["minor"], expected["status"] != 0, f"{what}: an incomplete set is no main control")
             self.assertEqual(self.zipped(state)[0], offered, f"{what}: the zip holds what is offered")
         else:
             self.assertIsNone(state["zip"], f"{what}: no zip of nothing")
@@ -337,6 +344,40 @@ class PageCase:
             inside = ("blob:", "data:", "chrome:", "chrome-untrusted:", "devtools:", "about:")
             self.assertEqual([u for u in urls if u != own and not u.startswith(inside)], [], "the page made network requests")
             self.assertEqual(self.browser.console_problems(), [], "the console shows problems")
+
+
+def serve(scratch):
+    """The page served from 127.0.0.1 on a port the system picks: its URL,
+    the paths asked for, and the server, to shut down."""
+    import functools
+    import http.server
+    import threading
+    served = scratch / "served"
+    served.mkdir(exist_ok=True)
+    shutil.copy(PAGE, served / "index.html")
+    asked = []
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            asked.append(self.path)
+
+    handler = functools.partial(Handler, directory=str(served))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return f"http://127.0.0.1:{server.server_address[1]}/index.html", asked, server
+
+
+def posix_inputs(files):
+    """The names of files that the program reads: the first spelling in
+    byte order of each input, the exact one first."""
+    read = []
+    for group in (("EGAHIRES.DRV", "EGAHIRES.EXE"), ("setup.exe",), ("egahires.grb",), ("egahires.lgo",)):
+        for name in group:
+            spelt = sorted(n for n in files if n.upper() == name.upper())
+            if spelt:
+                read.append(name if name in spelt else spelt[0])
+                break
+    return read
 
 
 _sample = {}
@@ -460,7 +501,12 @@ class Failures(PageCase, unittest.TestCase):
         self.open()
         state = self.state()
         self.assertFalse(state["convert"])
-        self.assertEqual([li["found"] for li in state["found"]], ["no"] * 4)
+        # Nothing is wrong yet: nothing is marked missing, nothing is red.
+        self.assertEqual([li["found"] for li in state["found"]], ["none"] * 4)
+        self.assertEqual((state["why"], state["state"], state["status"]), ("Pick the files first.", "idle", "Pick the files, then press Convert."))
+        red = self.browser.script("return getComputedStyle(document.getElementById('convert-why')).color ===" 
+                                  "getComputedStyle(document.querySelector('#found li')).color")
+        self.assertTrue(red, "the reason is in the list's colour, not the error colour")
         self.assertNoRequest()
 
     def test_runs_as_the_program(self):
@@ -491,8 +537,11 @@ class Failures(PageCase, unittest.TestCase):
                 self.open()
                 state = self.pick(sorted(picked.iterdir()), len(case))
                 unread = len(case) - 4
+                # The files not read are named, so that a look-alike name shows.
+                others = sorted(set(case) - set(posix_inputs(case)))
                 self.assertEqual(state["picked"], f"{len(case)} files picked" +
-                                 (f", {unread} of them not read by the program." if unread else "."), what)
+                                 (f", {unread} of them not read by the program: {', '.join(others)}." if unread else "."), what)
+                self.assertEqual(state["status"], "Ready: press Convert.", f"{what}: the status follows the selection")
                 roles = ("the EGA driver", "the setup program", "the driver's first companion", "the driver's second companion")
                 for li, role in zip(state["found"], roles):
                     self.assertIn(f", {role}: ", li["text"], f"{what}: each input's role in the list")
@@ -521,35 +570,44 @@ class Failures(PageCase, unittest.TestCase):
         self.assertNoRequest()
 
     def test_a_companion_gone_before_the_run(self):
-        """A picked companion removed from the disk before Convert: the
+        """A picked companion removed from the disk before Convert, or (in
+        Chromium, which reads a picked file only as it was) changed: the
         browser will not read it, and the run fails as the program does on
         a read error, with the copy it was making marked and left out and
-        the files made before it offered, in a zip that says so."""
-        posix, picked = self.layout("gone", sample_files())
-        expected = posix_run(posix)
-        self.open()
-        self.pick(sorted(picked.iterdir()), 4)
-        (picked / "egahires.grb").unlink()
-        state = self.convert()
-        # As the program fails on a read error there: the three conversions
-        # made and reported (the copies print nothing), the first copy
-        # begun, then its one failure line.
-        made = {n: expected["made"][n] for n in ("VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe")}
-        made["vgahires.grb"] = b""
-        stderr = "Could not read egahires.grb.\r\n"
-        failed = {"status": 1, "stdout": expected["stdout"], "stderr": stderr, "both": expected["stdout"] + stderr, "made": made}
-        self.assertPageIsProgram(failed, state, "a companion gone", cut=("vgahires.grb",))
-        self.assertIn("Made before the failure", state["note"])
-        # In the page's words, by the reason the engine gives: a file gone,
-        # or a read refused, where a page opened as a file is told what to do.
-        if "is no longer where it was picked" in state["status"]:
-            self.assertIn("egahires.grb is no longer where it was picked: pick it again.", state["status"])
-        else:
-            self.assertIn("The browser did not let the page read egahires.grb (", state["status"])
-            self.assertIn("open the page over http or in another browser", state["status"])
-        print(f"\n{ENGINE}: a removed companion reads as: {state['status']}", file=sys.stderr)
-        line = next(li for li in state["found"] if li["name"] == "egahires.grb")
-        self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
+        the files made before it offered, in a zip that says so; the page
+        tells a file gone or changed from a browser that reads nothing."""
+        changes = {"removed": lambda p: p.unlink(), "changed": lambda p: p.write_bytes(b"changed since the pick")}
+        for how, change in changes.items():
+            if how == "changed" and ENGINE != "chromium":
+                continue  # the other engines read the file as it now is
+            with self.subTest(how):
+                posix, picked = self.layout(f"gone-{how}", sample_files())
+                expected = posix_run(posix)
+                self.open()
+                self.pick(sorted(picked.iterdir()), 4)
+                change(picked / "egahires.grb")
+                state = self.convert()
+                # As the program fails on a read error there: the three
+                # conversions made and reported (the copies print nothing),
+                # the first copy begun, then its one failure line.
+                made = {n: expected["made"][n] for n in ("VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe")}
+                made["vgahires.grb"] = b""
+                stderr = "Could not read egahires.grb.\r\n"
+                failed = {"status": 1, "stdout": expected["stdout"], "stderr": stderr, "both": expected["stdout"] + stderr, "made": made}
+                self.assertPageIsProgram(failed, state, f"a companion {how}", cut=("vgahires.grb",))
+                self.assertIn("Made before the failure", state["note"])
+                # The other files were read: this one is gone or changed,
+                # whatever the engine's reason, and the next step is beside
+                # the words.
+                self.assertIn("egahires.grb could not be read: it was removed, moved or changed since it was picked. "
+                              "Pick it again, then convert.", state["status"])
+                self.assertNotIn("open the page over http", state["status"])
+                self.assertEqual(state["again"], "Pick egahires.grb again")
+                self.browser.script("HTMLInputElement.prototype.click = function () { window.hiresgenOpened = this.id; };"
+                                    "document.getElementById('pick-again').click();")
+                self.assertEqual(self.browser.script("return window.hiresgenOpened"), "files")
+                line = next(li for li in state["found"] if li["name"] == "egahires.grb")
+                self.assertEqual(line["failed"], "yes", "the failure is shown beside its input")
         self.assertNoRequest()
 
     def test_a_download_that_cannot_be_made(self):
@@ -573,7 +631,7 @@ class Failures(PageCase, unittest.TestCase):
             }""")
         self.assertEqual((followed, href), (False, "#"))
         state = self.state(press=False)
-        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertEqual((state["state"], state["role"]), ("failed", "status"))
         self.assertIn(f"could not make {OUTPUTS[0]} ready to download", state["status"])
         self.assertIn("out of memory", state["status"])
         self.assertEqual(self.offered(self.state()), expected["made"])
@@ -592,7 +650,7 @@ class Failures(PageCase, unittest.TestCase):
             const post = Worker.prototype.postMessage;
             Worker.prototype.postMessage = function (m, ...rest) { return post.call(this, m && m.files ? { files: {} } : m, ...rest); };""")
         state = self.convert()
-        self.assertEqual((state["state"], state["role"]), ("failed", "alert"))
+        self.assertEqual((state["state"], state["role"]), ("failed", "status"))
         self.assertIn("The conversion failed: the page could not run it.", state["status"])
         self.assertIn("The browser said: ", state["status"])
         self.assertEqual((state["convert"], state["disabled"], state["outputs"]), (True, [], []))
@@ -606,6 +664,261 @@ class Failures(PageCase, unittest.TestCase):
         self.pick(sorted(picked.iterdir()), 4)
         self.assertPageIsProgram(expected, self.convert(), "a first run")
         self.assertPageIsProgram(expected, self.convert(), "a second run")
+        # Any change of the selection takes the outcome away: a clearing,
+        # and a new pick after a run.
+        for change in ("clear", "pick"):
+            if not self.state()["convert"]:
+                self.pick(sorted(picked.iterdir()), 4)
+            self.assertEqual(self.convert()["state"], "done")
+            if change == "clear":
+                self.browser.click("clear")
+                state = self.wait(lambda s: s["picked"] == "Nothing picked yet.", "the selection cleared")
+            else:
+                (picked / "EGAHIRES.DRV").write_bytes(b"another driver")
+                state = self.pick([picked / "EGAHIRES.DRV"], 4)
+            self.assertEqual((state["outputs"], state["zip"], state["report"], state["both"], state["state"], state["note"]),
+                             ([], None, None, "", "idle", "None yet."), f"after a {change}: the last run's outcome is gone")
+            self.assertIsNone(state["folder"], f"after a {change}")
+
+
+# The browser-private storage's folder arguments[0], made afresh with
+# arguments[1]'s files (name: base64, or null for a folder); or, with
+# arguments[1] null, its files as they stand (name: base64, or null for a
+# folder). The page's folder chooser then gives that folder.
+PRIVATE_FOLDER = """
+const [name, files, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+(async () => {
+  const root = await navigator.storage.getDirectory();
+  if (files === null) {
+    const dir = await root.getDirectoryHandle(name), got = {};
+    for await (const [n, h] of dir.entries()) {
+      if (h.kind !== 'file') { got[n] = null; continue; }
+      const b = new Uint8Array(await (await h.getFile()).arrayBuffer());
+      let text = '';
+      for (let i = 0; i < b.length; i += 32768) text += String.fromCharCode(...b.subarray(i, i + 32768));
+      got[n] = btoa(text);
+    }
+    return got;
+  }
+  await root.removeEntry(name, {recursive: true}).catch(() => {});
+  const dir = await root.getDirectoryHandle(name, {create: true});
+  for (const [n, data] of Object.entries(files)) {
+    if (data === null) { await dir.getDirectoryHandle(n, {create: true}); continue; }
+    const w = await (await dir.getFileHandle(n, {create: true})).createWritable();
+    await w.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+    await w.close();
+  }
+  window.showDirectoryPicker = async () => (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+  return {};
+})().then(done, (e) => done({error: String(e)}));"""
+
+
+class Folder(PageCase, unittest.TestCase):
+    """Writing the outputs into the folder the inputs came from. The same
+    code that writes a folder the user picks writes a folder of the
+    browser's private storage here, which the page's folder chooser is
+    made to give, over http from 127.0.0.1 (the storage wants a secure
+    origin). Each row's folder afterwards is the POSIX program's, or, where
+    the page refuses, the folder as it was."""
+
+    def folder(self, name, files=None):
+        b64 = None if files is None else {n: None if d is None else base64.b64encode(d).decode() for n, d in files.items()}
+        got = self.browser.async_script(PRIVATE_FOLDER, name, b64)
+        self.assertNotIn("error", got or {}, f"the private folder {name}")
+        return None if files is not None else {n: None if d is None else base64.b64decode(d) for n, d in got.items()}
+
+    def test_where_the_browser_cannot_write_a_folder(self):
+        """Without a folder chooser (Firefox, WebKit), one sentence in place
+        of the button; with one (Chromium), the button, which asks for the
+        folder where the files were picked as files."""
+        _, picked = self.layout("no-chooser", sample_files())
+        self.open()
+        self.pick(sorted(picked.iterdir()), 4)
+        state = self.convert()
+        self.assertEqual(state["state"], "done")
+        if ENGINE == "chromium":
+            self.assertEqual((state["folder"]["button"], state["folder"]["note"]),
+                             (True, "Asks for the folder that holds the files you picked, and puts the new ones beside them."))
+        else:
+            self.assertEqual((state["folder"]["button"], state["folder"]["note"]),
+                             (False, "This browser cannot write into a folder: download the files, then move them into the environment's folder."))
+        self.assertNoRequest()
+
+    def test_written_into_the_folder(self):
+        if ENGINE == "webkit":
+            print("\nwebkit: not driven here, writing a folder: WebKitGTK gives a page no folder to write", file=sys.stderr)
+            return
+        url, _, server = serve(self.scratch)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        files = sample_files()
+        old = b"an old output"
+        # Stubs that the page's writes meet, by the name of the file written.
+        fail_at_grb = """
+            const real = FileSystemFileHandle.prototype.createWritable;
+            FileSystemFileHandle.prototype.createWritable = function (...a) {
+              if (this.name.toUpperCase() === 'VGAHIRES.GRB') return Promise.reject(new DOMException('no room', 'QuotaExceededError'));
+              return real.apply(this, a);
+            };"""
+        change_while_writing = """
+            const real = FileSystemFileHandle.prototype.createWritable;
+            FileSystemFileHandle.prototype.createWritable = async function (...a) {
+              const w = await real.apply(this, a);
+              if (this.name !== 'vesa800.lgo') return w;
+              const close = w.close;
+              w.close = async function () {
+                const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(window.hiresgenFolderName);
+                const c = await (await dir.getFileHandle('egahires.lgo')).createWritable();
+                await c.write(new Uint8Array([1, 2, 3]));
+                await c.close();
+                return close.call(this);
+              };
+              return w;
+            };"""
+        denied = "FileSystemDirectoryHandle.prototype.requestPermission = async () => 'denied';"
+        # what: (the folder's files beside the sample's, the answer at the ask
+        # (None: no ask), the written state, its items' outcomes by name, a
+        # script run before the write, a change to the folder after the run).
+        ok = {n: "written" for n in OUTPUTS}
+        rows = {
+            "a fresh folder": ({}, None, "done", ok, None, None),
+            "existing outputs, one in other letters": ({"vgahires.drv": old, "VESA800.DRV": old}, True, "done",
+                                                       dict(ok, **{"VGAHIRES.DRV": None, "vgahires.drv": "replaced",
+                                                                   "VESA800.DRV": "replaced"}), None, None),
+            "existing outputs kept at the ask": ({"vgahires.drv": old}, False, "kept", {}, None, None),
+            "a second spelling": ({"vgahires.grb": old, "VGAHIRES.GRB": old}, None, "refused", {}, None, None),
+            "a folder under an output's name": ({"vesa800.lgo": None}, None, "refused", {}, None, None),
+            # Its size kept: only its time tells.
+            "an input changed after the run": ({}, None, "refused", {}, None, {"egahires.lgo": bytes(reversed(files["egahires.lgo"]))}),
+            "an input gone after the run": ({}, None, "refused", {}, None, {"setup.exe": "gone"}),
+            "writing refused": ({}, None, "refused", {}, denied, None),
+            "a write that fails part-way": ({"VESA800.DRV": old, "vesa800.grb": old}, True, "failed",
+                                            {"VGAHIRES.DRV": "written", "VESA800.DRV": "replaced", "vgasetup.exe": "written",
+                                             "vgahires.grb": "failed", "vgahires.lgo": "left", "vesa800.grb": "left",
+                                             "vesa800.lgo": "left"}, fail_at_grb, None),
+            "an input changed while writing": ({}, None, "warning", ok, change_while_writing, None),
+        }
+        for number, (what, (extra, answer, outcome, items, before_write, after_run)) in enumerate(rows.items()):
+            with self.subTest(what):
+                name = f"row{number}"
+                start = dict(files, **extra)
+                self.open(url)
+                self.folder(name, start)
+                self.browser.script(f"window.hiresgenFolderName = '{name}';")
+                self.browser.click("choose-folder")
+                self.wait(lambda s: s["picked"].startswith(f"{len(start)} file") or
+                          s["picked"].startswith(f"{len([d for d in start.values() if d is not None])} file"), "the folder picked")
+                state = self.convert()
+                self.assertEqual(state["state"], "done", what)
+                self.assertEqual(state["folder"]["note"], f"Puts the 7 files beside the ones you picked, in {name}.")
+                for file, data in (after_run or {}).items():
+                    self.browser.async_script("""
+                        const [folder, file, data, done] = arguments;
+                        (async () => {
+                          const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(folder);
+                          if (data === null) return dir.removeEntry(file);
+                          const w = await (await dir.getFileHandle(file)).createWritable();
+                          await w.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+                          await w.close();
+                        })().then(() => done(null), (e) => done(String(e)));""", name, file,
+                                              None if data == "gone" else base64.b64encode(data).decode())
+                if before_write:
+                    self.browser.script(before_write)
+                self.browser.click("write")
+                if answer is not None:
+                    state = self.wait(lambda s: s["folder"]["ask"] is not None or s["folder"]["state"] is not None,
+                                      "the ask before replacing")
+                    self.assertIsNotNone(state["folder"]["ask"], f"{what}: replaced without asking: {state['folder']['written']}")
+                    there = [n for n in start if n.upper() in {o.upper() for o in OUTPUTS} and start[n] is not None]
+                    for n in there:
+                        self.assertIn(n, state["folder"]["ask"], f"{what}: the ask names each file replaced")
+                    self.browser.click("replace" if answer else "keep")
+                state = self.wait(lambda s: s["folder"]["state"] is not None, "the folder written")
+                self.assertEqual(state["folder"]["state"], outcome, f"{what}: {state['folder']['written']}")
+                got = dict(state["folder"]["items"])
+                self.assertEqual(got, {n: o for n, o in items.items() if o}, f"{what}: the list of what became of each")
+                after = self.folder(name)
+                if outcome in ("done", "warning"):
+                    posix, _ = self.layout(f"folder-{number}", {n: d for n, d in start.items() if d is not None})
+                    expected = posix_run(posix)
+                    want = dict({n: d for n, d in start.items()}, **expected["made"])
+                    if outcome == "warning":
+                        want["egahires.lgo"] = bytes([1, 2, 3])
+                        self.assertIn("egahires.lgo changed while the files were written", state["folder"]["written"])
+                    self.assertEqual(after, want, f"{what}: the folder is the program's")
+                elif outcome == "failed":
+                    posix, _ = self.layout(f"folder-{number}", files)
+                    made = posix_run(posix)["made"]
+                    want = dict(start, **{n: made[n] for n in ("VGAHIRES.DRV", "VESA800.DRV", "vgasetup.exe")})
+                    self.assertEqual(after, want, f"{what}: the files before the failure new, the rest as they were")
+                    for words in ("Writing stopped at vgahires.grb: the browser said QuotaExceededError.",
+                                  "New in row8: VGAHIRES.DRV, VESA800.DRV and vgasetup.exe.", "As it was: vesa800.grb.",
+                                  "Not written: vgahires.grb, vgahires.lgo and vesa800.lgo."):
+                        self.assertIn(words, state["folder"]["written"], what)
+                else:
+                    want = dict(start)
+                    for file, data in (after_run or {}).items():
+                        if data == "gone":
+                            del want[file]
+                        else:
+                            want[file] = data
+                    self.assertEqual(after, want, f"{what}: nothing written")
+                    self.assertIn("The downloads above still hold every file.", state["folder"]["written"])
+                if what == "a second spelling":
+                    self.assertIn("vgahires.grb: the folder holds it under 2 spellings", state["folder"]["written"])
+                if what == "a folder under an output's name":
+                    self.assertIn("vesa800.lgo: a folder stands under that name.", state["folder"]["written"])
+                if what == "an input changed after the run":
+                    self.assertIn("egahires.lgo changed since it was read.", state["folder"]["written"])
+                if what == "an input gone after the run":
+                    self.assertIn("setup.exe is not there.", state["folder"]["written"])
+                if what == "writing refused":
+                    self.assertIn(f"the browser did not let the page write into {name}", state["folder"]["written"])
+                self.assertEqual(state["active"], "written", f"{what}: focus moves to what became of the files")
+        self.assertNoRequest(url)
+
+
+    def test_a_folder_picked_at_the_write(self):
+        """Files picked as files: the button asks for their folder, which
+        must hold them as they were read; one that does not is refused."""
+        if ENGINE == "webkit":
+            print("\nwebkit: not driven here, writing a folder: WebKitGTK gives a page no folder to write", file=sys.stderr)
+            return
+        url, _, server = serve(self.scratch)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        posix, picked = self.layout("at-the-write", sample_files())
+        expected = posix_run(posix)
+        for how in ("the folder's own files", "the same bytes from elsewhere"):
+            with self.subTest(how):
+                self.open(url)
+                self.folder("own", sample_files())
+                if how == "the folder's own files":
+                    # Dropped as files, as the folder's own File objects.
+                    self.browser.async_script("""
+                        const done = arguments[arguments.length - 1];
+                        (async () => {
+                          const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle('own');
+                          const t = new DataTransfer();
+                          for await (const h of dir.values()) t.items.add(await h.getFile());
+                          document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true}));
+                        })().then(() => done(null), (e) => done(String(e)));""")
+                    self.wait(lambda s: s["picked"] == "4 files picked.", "the dropped files")
+                else:
+                    self.pick(sorted(picked.iterdir()), 4)
+                state = self.convert()
+                self.assertEqual(state["folder"]["note"],
+                                 "Asks for the folder that holds the files you picked, and puts the new ones beside them.")
+                self.browser.click("write")
+                state = self.wait(lambda s: s["folder"]["state"] is not None, "the folder written")
+                if how == "the folder's own files":
+                    self.assertEqual(state["folder"]["state"], "done", state["folder"]["written"])
+                    self.assertEqual(self.folder("own"), dict(sample_files(), **expected["made"]))
+                else:
+                    self.assertEqual(state["folder"]["state"], "refused", state["folder"]["written"])
+                    self.assertIn("Nothing was written: own does not hold the files as they were read.", state["folder"]["written"])
+                    self.assertEqual(self.folder("own"), sample_files())
+        self.assertNoRequest(url)
 
 
 class Usability(PageCase, unittest.TestCase):
@@ -618,6 +931,38 @@ class Usability(PageCase, unittest.TestCase):
               return !name.trim();
             }).map((e) => e.outerHTML);""")
         self.assertEqual(unlabelled, [])
+        # Outlines and the text of a control that may not be pressed stand
+        # out from what is behind them by 3:1 at least.
+        contrasts = self.browser.script("""
+            const rgb = (c) => (c.match(/[\\d.]+/g) || []).map(Number);
+            const lum = (c) => { const [r, g, b] = rgb(c).slice(0, 3).map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; });
+                                 return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+            const behind = (e) => { for (; e; e = e.parentElement) { const c = getComputedStyle(e).backgroundColor; if (rgb(c)[3] !== 0) return c; }
+                                    return matchMedia('(prefers-color-scheme: dark)').matches ? 'rgb(18, 18, 18)' : 'rgb(255, 255, 255)'; };
+            // A colour seen over what is behind it: its alpha blends the two.
+            const over = (c, bg) => { const [r, g, b, a = 1] = rgb(c), [R, G, B] = rgb(bg);
+                                      return `rgb(${a * r + (1 - a) * R}, ${a * g + (1 - a) * G}, ${a * b + (1 - a) * B})`; };
+            const ratio = (a, b) => { const [x, y] = [lum(over(a, b)), lum(b)].sort((p, q) => q - p); return (x + 0.05) / (y + 0.05); };
+            const $ = (id) => document.getElementById(id);
+            return {target: ratio(getComputedStyle($('choose')).borderTopColor, behind($('drop'))),
+                    drop: ratio(getComputedStyle($('drop')).borderTopColor, behind($('drop').parentElement)),
+                    convert: ratio(getComputedStyle($('convert')).color, behind($('convert')))};""")
+        for what, ratio in contrasts.items():
+            self.assertGreaterEqual(ratio, 3, f"{what}: a contrast of {ratio:.2f}:1")
+        # Before any pick: Convert, which may not be pressed yet, is still
+        # reached, its reason beside it; the empty report is no stop.
+        self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
+        order = []
+        for _ in range(10):
+            self.browser.press(browsers.TAB)
+            order.append(self.state()["active"])
+            if order[-1] == "convert":
+                break
+        # A fresh page's first Tab may only bring the focus into the page.
+        self.assertEqual([a for a in order if a != "BODY"], ["choose", "choose-folder", "clear", "convert"])
+        self.browser.press(browsers.ENTER)
+        state = self.state()
+        self.assertEqual((state["runs"], state["reportTab"]), (0, False), "a Convert that may not be pressed starts nothing")
         posix, picked = self.layout("keyboard", sample_files())
         expected = posix_run(posix)
         self.pick(sorted(picked.iterdir()), 4)
@@ -629,17 +974,23 @@ class Usability(PageCase, unittest.TestCase):
             order.append(self.state()["active"])
             if order[-1] == "convert":
                 break
-        self.assertEqual(order, ["choose", "choose-folder", "clear", "convert"])
+        self.assertEqual([a for a in order if a != "BODY"], ["choose", "choose-folder", "clear", "convert"])
         # The large target and the folder button open their choosers: the
         # chooser itself is the system's, so the test notes which input
         # was asked to open one in its place.
+        # Where the browser has a folder chooser of its own (Chromium), the
+        # folder button opens that one, for a folder the page may write.
         self.browser.script("""
             window.hiresgenOpened = [];
-            HTMLInputElement.prototype.click = function () { hiresgenOpened.push(this.id); };""")
+            HTMLInputElement.prototype.click = function () { hiresgenOpened.push(this.id); };
+            if (window.showDirectoryPicker) {
+              window.showDirectoryPicker = (o) => { hiresgenOpened.push(`folder chooser, ${o.mode}`); return new Promise(() => {}); };
+            }""")
         for id_ in ("choose", "choose-folder"):
             self.browser.script(f"document.getElementById('{id_}').focus()")
             self.browser.press(browsers.ENTER)
-        self.assertEqual(self.browser.script("return hiresgenOpened"), ["files", "folder"])
+        self.assertEqual(self.browser.script("return hiresgenOpened"),
+                         ["files", "folder chooser, read" if ENGINE == "chromium" else "folder"])
         self.browser.script("document.getElementById('convert').focus()")
         runs = self.state()["runs"]
         self.browser.press(browsers.ENTER)
@@ -654,7 +1005,9 @@ class Usability(PageCase, unittest.TestCase):
         for _ in range(10):
             self.browser.press(browsers.TAB)
             reached.append(self.state()["active"])
-        self.assertEqual(reached, ["zip", *OUTPUTS, "report", "report-save"])
+        # Where the page can write a folder, its button follows the zip.
+        writes = ["write"] if ENGINE == "chromium" else []
+        self.assertEqual(reached, ["zip", *writes, *OUTPUTS, "report", "report-save"][:10])
         # A phone-sized screen: nothing wider than the screen, the report wrapped.
         self.browser.set_size(360, 740)
         widths = self.browser.script("const r = document.getElementById('report');"
@@ -673,26 +1026,48 @@ class Usability(PageCase, unittest.TestCase):
         self.assertEqual([2 * x for x in sizes[0]], sizes[1], "a larger font size is ignored")
         self.assertNoRequest()
 
+    def test_a_page_that_cannot_start(self):
+        """Without WebAssembly (Firefox's javascript.options.wasm off; in
+        Chromium the global taken away before the page's script), or with a
+        failure as the script starts, the page says what is missing and
+        what to do, and leaves nothing to press."""
+        rows = [("no WebAssembly", "delete window.WebAssembly",
+                 "\u2716 This browser runs no WebAssembly, which the page needs to convert the files."),
+                ("a failure at the start", "window.TextEncoder = undefined", "\u2716 The page could not start.")]
+        if ENGINE == "webkit":
+            print("\nwebkit: not driven here, a page that cannot start: WebKitWebDriver runs no script before the page's", file=sys.stderr)
+            return
+        for what, source, title in rows:
+            with self.subTest(what):
+                if ENGINE == "chromium":
+                    driver = self.browser.driver
+                    added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+                    try:
+                        self.browser.open(PAGE.as_uri())
+                        state = self.state()
+                    finally:
+                        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+                elif what == "no WebAssembly":
+                    import marionette
+                    other = marionette.Firefox(os.environ["FIREFOX"], self.scratch / "no-wasm", prefs={"javascript.options.wasm": False})
+                    try:
+                        other.get(PAGE.as_uri())
+                        state = other.execute_script(STATE, False)
+                    finally:
+                        other.quit()
+                else:
+                    continue
+                self.assertEqual(state["state"], "failed", what)
+                self.assertTrue(state["status"].startswith(title), f"{what}: {state['status']}")
+                self.assertIn("another browser", state["status"], f"{what}: what to do")
+                self.assertEqual(state["disabled"], ["choose", "choose-folder", "clear"], f"{what}: nothing to press")
+                self.assertFalse(state["convert"], what)
+
     def test_served_by_a_static_host(self):
         """The same page from a web server: the page itself is its one
         request."""
-        import functools
-        import http.server
-        import threading
-        served = self.scratch / "served"
-        served.mkdir()
-        shutil.copy(PAGE, served / "index.html")
-        asked = []
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                asked.append(self.path)
-
-        handler = functools.partial(Handler, directory=str(served))
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url, asked, server = serve(self.scratch)
         try:
-            url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
             posix, picked = self.layout("served", sample_files())
             expected = posix_run(posix)
             self.browser.requests()  # what came before
@@ -736,21 +1111,38 @@ class Large(PageCase, unittest.TestCase):
             const read = window.hiresgenRead = Blob.prototype.arrayBuffer;
             window.hiresgenHeld = [];
             Blob.prototype.arrayBuffer = function () { return new Promise((r) => hiresgenHeld.push(() => r(read.call(this)))); };""")
+        let_go = "while (hiresgenHeld.length) hiresgenHeld.shift()();"
         runs = self.state()["runs"]
         self.browser.click("convert")
-        shares = []
+        shares, statuses, dropped = [], [], False
         while True:
             state = self.state()
             if state["runs"] == runs + 1:
                 break
-            if state["state"] == "running" and state["status"].startswith("Reading the files: "):
+            if state["state"] != "running":
+                time.sleep(0.01)
+                continue  # the click not taken yet: nothing of this run is held
+            if not statuses or statuses[-1] != state["status"]:
+                statuses.append(state["status"])
+            if state["share"]:
                 self.assertEqual(state["disabled"], ["choose", "choose-folder", "clear"], "the selection may change mid-run")
                 self.assertFalse(state["convert"])
-                share = state["status"]
-                if not shares or shares[-1] != share:
-                    shares.append(share)
-            self.browser.script("while (hiresgenHeld.length) hiresgenHeld.shift()();")
+                if not shares or shares[-1] != state["share"]:
+                    shares.append(state["share"])
+                if not dropped:
+                    # A drop during the run is not taken, and the page says so.
+                    self.browser.script("""
+                        const t = new DataTransfer();
+                        t.items.add(new File(['x'], 'EGAHIRES.DRV'));
+                        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true}));""")
+                    self.assertTrue(self.state()["busy"], "a drop during the run is said to be dropped")
+                    dropped = True
+            self.browser.script(let_go)
             time.sleep(0.01)
+        self.assertTrue(dropped)
+        self.assertEqual(statuses[:2], ["Reading 200 MB of files\u2026", "Making the files\u2026"][:len(statuses[:2])],
+                         "the live status speaks when the run starts and makes its files, never at each share")
+        self.assertLessEqual(len(statuses), 2, statuses)
         self.assertIn("Reading the files: 0 % of 200 MB", shares[0])
         self.assertGreater(len(shares), 5, f"the share read was shown as it grew: {shares}")
         self.assertEqual(self.browser.script("Blob.prototype.arrayBuffer = hiresgenRead; return hiresgenHeld.length"), 0)
@@ -782,6 +1174,20 @@ class Large(PageCase, unittest.TestCase):
             entries[tail[at + 46:at + 46 + length].decode()] = (crc, usize)
             at += 46 + length
         self.assertEqual(entries, want, "the zip's sizes and CRC-32s")
+        # A run stopped while it reads: nothing made, the page ready again.
+        self.browser.script("""
+            window.hiresgenHeld = [];
+            Blob.prototype.arrayBuffer = function () { return new Promise((r) => hiresgenHeld.push(() => r(hiresgenRead.call(this)))); };""")
+        self.browser.click("convert")
+        self.wait(lambda s: s["stop"] and s["share"], "the first share read")
+        self.browser.click("stop")
+        stopped = ("idle", "Stopped: nothing was made. Press Convert to run it again.", [], None, False, True, [])
+        state = self.state()
+        self.assertEqual((state["state"], state["status"], state["outputs"], state["zip"], state["stop"], state["convert"], state["disabled"]),
+                         stopped)
+        self.browser.script(let_go + "Blob.prototype.arrayBuffer = hiresgenRead;")
+        state = self.state()
+        self.assertEqual((state["state"], state["status"], state["outputs"], state["zip"]), stopped[:4], "after its reads were let go")
         self.assertNoRequest()
 
 

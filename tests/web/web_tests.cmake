@@ -16,6 +16,15 @@ else()
   hiresgen_missing("No node: the web module is not tested alone (apt-get install nodejs)")
 endif()
 
+# The page's scripts type-checked together (// @ts-check, JSDoc types) by
+# TypeScript's compiler, which emits nothing.
+find_program(HIRESGEN_TSC NAMES tsc)
+if(HIRESGEN_TSC)
+  add_test(NAME web_types COMMAND ${HIRESGEN_TSC} --project ${PROJECT_SOURCE_DIR}/web/tsconfig.json --pretty false)
+else()
+  hiresgen_missing("No tsc: the page's scripts are not type-checked (apt-get install node-typescript)")
+endif()
+
 # Debian's Selenium is for Debian's Python, which may not be the first
 # python3 on PATH.
 find_program(HIRESGEN_WEB_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
