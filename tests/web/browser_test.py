@@ -220,6 +220,17 @@ class PageCase:
     def state(self, press=True):
         return self.browser.script(STATE, press)
 
+    def tabs_to_convert(self):
+        """What takes the focus, Tab by Tab from the top of the page, up to Convert."""
+        self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
+        order = []
+        for _ in range(10):
+            self.browser.press(browsers.TAB)
+            order.append(self.state()["active"])
+            if order[-1] == "convert":
+                break
+        return [a for a in order if a != "BODY"]
+
     def wait(self, ready, what, seconds=300, press=True):
         """The page's state once ready(state) holds; the deadline is only
         for a page that never gets there."""
@@ -951,15 +962,8 @@ class Usability(PageCase, unittest.TestCase):
             self.assertGreaterEqual(ratio, 3, f"{what}: a contrast of {ratio:.2f}:1")
         # Before any pick: Convert, which may not be pressed yet, is still
         # reached, its reason beside it; the empty report is no stop.
-        self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
-        order = []
-        for _ in range(10):
-            self.browser.press(browsers.TAB)
-            order.append(self.state()["active"])
-            if order[-1] == "convert":
-                break
         # A fresh page's first Tab may only bring the focus into the page.
-        self.assertEqual([a for a in order if a != "BODY"], ["choose", "choose-folder", "clear", "convert"])
+        self.assertEqual(self.tabs_to_convert(), ["choose", "choose-folder", "clear", "convert"])
         self.browser.press(browsers.ENTER)
         state = self.state()
         self.assertEqual((state["runs"], state["reportTab"]), (0, False), "a Convert that may not be pressed starts nothing")
@@ -967,14 +971,7 @@ class Usability(PageCase, unittest.TestCase):
         expected = posix_run(posix)
         self.pick(sorted(picked.iterdir()), 4)
         # Tab from the top of the page to Convert, and press Enter.
-        self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
-        order = []
-        for _ in range(10):
-            self.browser.press(browsers.TAB)
-            order.append(self.state()["active"])
-            if order[-1] == "convert":
-                break
-        self.assertEqual([a for a in order if a != "BODY"], ["choose", "choose-folder", "clear", "convert"])
+        self.assertEqual(self.tabs_to_convert(), ["choose", "choose-folder", "clear", "convert"])
         # The large target and the folder button open their choosers: the
         # chooser itself is the system's, so the test notes which input
         # was asked to open one in its place.
