@@ -208,7 +208,7 @@ void tell(const Stamp& s, platform::Stream stream, const char* const* outputs, u
 
 Streams look(const char* const* input_names, u16 count, const char* const* outputs, u16 output_count) {
   constexpr u16 most_names = 16;
-  const char* asked[most_names];
+  const char* asked[most_names] = {};
   u16 asked_count = 0;
   for (u16 k = 0; k < count && asked_count < most_names; ++k) asked[asked_count++] = input_names[k];
   for (u16 k = 0; k < output_count && asked_count < most_names; ++k) asked[asked_count++] = outputs[k];
