@@ -45,7 +45,7 @@ bool read_directory() {
   alignas(dirent64) static char buffer[32768];
   bool complete = true;
   for (;;) {
-    const ssize_t got = getdents64(fd, buffer, sizeof buffer);
+    const ssize_t got = getdents64(fd, reinterpret_cast<dirent64*>(buffer), sizeof buffer);
     if (got <= 0) {
       complete = got == 0;
       break;

@@ -150,6 +150,40 @@ bool may_replace(const char* name, Stamp& old) {
 // Linux counts no room: a full disk shows at write.
 bool room_for(const char*, Size, Handle) { return true; }
 
+namespace {
+
+#ifdef STATX_BASIC_STATS
+using StatxRecord = struct statx;
+int statx_of(int fd, StatxRecord* sx) {
+  return statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, sx);
+}
+#else
+// A C library without statx's wrapper, as musl before 1.2.5, reaches the
+// kernel's own call, with the record as the kernel lays it out.
+struct StatxTime {
+  long long tv_sec;
+  unsigned tv_nsec;
+  int reserved;
+};
+struct StatxRecord {
+  unsigned stx_mask, stx_blksize;
+  unsigned long long stx_attributes;
+  unsigned stx_nlink, stx_uid, stx_gid;
+  unsigned short stx_mode, spare0;
+  unsigned long long stx_ino, stx_size, stx_blocks, stx_attributes_mask;
+  StatxTime stx_atime, stx_btime, stx_ctime, stx_mtime;
+  unsigned stx_rdev_major, stx_rdev_minor, stx_dev_major, stx_dev_minor;
+  unsigned long long spare2[14];
+};
+static_assert(sizeof(StatxRecord) == 256, "the kernel's statx record");
+int statx_of(int fd, StatxRecord* sx) {
+  constexpr unsigned basic_stats = 0x7ff;
+  return static_cast<int>(syscall(SYS_statx, fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, basic_stats, sx));
+}
+#endif
+
+}  // namespace
+
 // Opened, not looked at: a network file system may answer a look from what
 // it remembers, but must go to the server to open. A FIFO opens at once.
 // What it opened to is asked of the file system itself, past what the
@@ -157,10 +191,10 @@ bool room_for(const char*, Size, Handle) { return true; }
 Stamp stamp(const char* name) {
   const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return failed_look();
-  struct statx sx;
+  StatxRecord sx;
   Stamp s;
   s.kind = Kind::unknown;
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) == 0) {
+  if (statx_of(fd, &sx) == 0) {
     s.kind = S_ISREG(sx.stx_mode) ? Kind::file : Kind::other;
     s.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);  // as st_dev spells it
     s.inode = sx.stx_ino;
