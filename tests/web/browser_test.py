@@ -221,8 +221,17 @@ class PageCase:
         return self.browser.script(STATE, press)
 
     def tabs_to_convert(self):
-        """What takes the focus, Tab by Tab from the top of the page, up to Convert."""
-        self.browser.script("document.activeElement && document.activeElement.blur(); window.scrollTo(0, 0)")
+        """What takes the focus, Tab by Tab from the top of the page, up to Convert.
+
+        The walk starts from a focused mark laid before everything else, as
+        a blur() alone leaves Firefox's next Tab to follow the element that
+        had the focus, and the mark goes at the first Tab."""
+        self.browser.script("""const mark = document.createElement('span');
+            mark.tabIndex = -1;
+            mark.addEventListener('blur', () => mark.remove());
+            document.body.prepend(mark);
+            mark.focus();
+            window.scrollTo(0, 0);""")
         order = []
         for _ in range(10):
             self.browser.press(browsers.TAB)
