@@ -29,7 +29,7 @@
 // signature mismatch" as a DOS program exits (7 of 160 runs, ten at a time)
 // and an "unreachable" trap after a floppy image is unmounted (about 1
 // image run in 8 with 24 runs at a time, none alone), make the runner start
-// the run again, twice at most, from the directory as it was, and the
+// the run again, four times at most, from the directory as it was, and the
 // test's output says so; no other failure and no result is ever run again,
 // which the emulator_runner test checks over a stand-in for the package.
 // HIRESGEN_EMULATOR_TRACE=1 in the environment shows what DOS printed in
@@ -78,7 +78,7 @@ Result run_dos(const Scratch& dir, const Machine& m) {
              "HIRESGEN_EMULATOR_AFTER=" + m.after, "HIRESGEN_EMULATOR_IMAGE=" + m.image,
              "HIRESGEN_EMULATOR_REPORT=" + m.report,
              "HIRESGEN_EMULATOR_LOG=" + log};
-  how.seconds = 240;  // three attempts of a run that may take seconds each on a loaded machine
+  how.seconds = 400;  // five attempts of a run that may take seconds each on a loaded machine
   const Result r = dir.run(how);
   if (fs::exists(log)) std::cout << "The runner started a run again:\n" << read_file(log);
   fs::remove(log);

@@ -30,7 +30,7 @@
 // A run whose module dies with one of the known crashes of DOSBox-X's module
 // (a "null function or function signature mismatch" as a program exits, or
 // an "unreachable" trap after a floppy image is unmounted, both more often
-// on a loaded machine) is run again, twice at most, from the directory as
+// on a loaded machine) is run again, four times at most, from the directory as
 // it was: each attempt runs in
 // a child process that changes nothing, and only a finished attempt's files
 // are laid into the directory. Any other failure of the emulator is
@@ -47,7 +47,7 @@ const knownCrash = "null function or function signature mismatch";
 // WebAssembly's trap, as the module's uncaught error says it.
 const knownTrap = /the emulator failed: (RuntimeError: )?unreachable$/m;
 const crashed = (said) => said.includes(knownCrash) || knownTrap.test(said);
-const attempts = 3;
+const attempts = 5;
 const secondsPerAttempt = Number(process.env.HIRESGEN_EMULATOR_SECONDS || 60);
 
 function fail(message) {

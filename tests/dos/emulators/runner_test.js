@@ -87,9 +87,10 @@ const cases = [
   ["exit0", 0, 1, 0, finished],
   ["known,exit0", 0, 2, 1, finished],
   ["known,known,exit1", 1, 3, 2, finished],
-  ["known,known,known,exit0", 99, 3, 2, untouched],
+  ["known,known,known,exit0", 0, 4, 3, finished],
+  ["known,known,known,known,known,exit0", 99, 5, 4, untouched],
   ["trap,exit1", 1, 2, 1, finished],
-  ["trap,known,trap,exit0", 99, 3, 2, untouched],
+  ["trap,known,trap,known,trap,exit0", 99, 5, 4, untouched],
   ["other,exit0", 99, 1, 0, untouched],
   ["exit1,exit0", 1, 1, 0, finished],
 ];
