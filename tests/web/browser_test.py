@@ -220,6 +220,18 @@ class PageCase:
     def state(self, press=True):
         return self.browser.script(STATE, press)
 
+    def serve_for_a_folder(self):
+        """The page over http from 127.0.0.1, where the browser-private folder
+        the folder rows write into is given; None in WebKit, which gives a
+        page no folder to write (its one sentence is checked elsewhere)."""
+        if ENGINE == "webkit":
+            print("\nwebkit: not driven here, writing a folder: WebKitGTK gives a page no folder to write", file=sys.stderr)
+            return None
+        url, _, server = serve(self.scratch)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return url
+
     def tabs_to_convert(self):
         """What takes the focus, Tab by Tab from the top of the page, up to Convert.
 
@@ -765,12 +777,9 @@ class Folder(PageCase, unittest.TestCase):
         self.assertNoRequest()
 
     def test_written_into_the_folder(self):
-        if ENGINE == "webkit":
-            print("\nwebkit: not driven here, writing a folder: WebKitGTK gives a page no folder to write", file=sys.stderr)
+        url = self.serve_for_a_folder()
+        if url is None:
             return
-        url, _, server = serve(self.scratch)
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
         files = sample_files()
         old = b"an old output"
         # Stubs that the page's writes meet, by the name of the file written.
@@ -901,12 +910,9 @@ class Folder(PageCase, unittest.TestCase):
     def test_a_folder_picked_at_the_write(self):
         """Files picked as files: the button asks for their folder, which
         must hold them as they were read; one that does not is refused."""
-        if ENGINE == "webkit":
-            print("\nwebkit: not driven here, writing a folder: WebKitGTK gives a page no folder to write", file=sys.stderr)
+        url = self.serve_for_a_folder()
+        if url is None:
             return
-        url, _, server = serve(self.scratch)
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
         posix, picked = self.layout("at-the-write", sample_files())
         expected = posix_run(posix)
         for how in ("the folder's own files", "the same bytes from elsewhere"):
